@@ -1,0 +1,321 @@
+#include "qx/platform/profile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "qx/platform/files.h"
+
+namespace qx::profile {
+namespace {
+
+// Blanks as the profile functions see them (the end-of-file mark 0x1A too).
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The document keeps every line of the file so that edits can rewrite it
+// with all other lines untouched; sections and keys index into the lines.
+struct Document::Impl {
+  struct Key {
+    std::string name;
+    std::string value;  // trimmed, quotes kept (removed when read)
+    std::size_t line;
+  };
+  struct Section {
+    std::string name;
+    std::size_t line;  // line of the header; npos for the unnamed head
+    std::vector<Key> keys;
+  };
+  std::vector<std::string> lines;
+  std::vector<Section> sections;
+  bool crlf = true;
+
+  const Section* FindSection(std::string_view name) const {
+    name = Trim(name);
+    for (const auto& s : sections) {
+      if (s.line != std::string::npos && SameName(s.name, name)) return &s;
+    }
+    return nullptr;
+  }
+
+  static const Key* FindKey(const Section& s, std::string_view name) {
+    name = Trim(name);
+    for (const auto& k : s.keys) {
+      if (SameName(k.name, name)) return &k;
+    }
+    return nullptr;
+  }
+
+  void Index() {
+    sections.clear();
+    sections.push_back(Section{"", std::string::npos, {}});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string_view line = Trim(lines[i]);
+      if (!line.empty() && line.front() == '[') {
+        auto close = line.rfind(']');
+        if (close != std::string_view::npos) {
+          sections.push_back(Section{std::string(line.substr(1, close - 1)), i, {}});
+          continue;
+        }
+      }
+      auto eq = line.find('=');
+      if (eq == std::string_view::npos) continue;  // defines nothing
+      sections.back().keys.push_back(
+          Key{std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))), i});
+    }
+  }
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) { impl_->Index(); }
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::Document(const Document& o) : impl_(std::make_unique<Impl>(*o.impl_)) {}
+Document& Document::operator=(const Document& o) {
+  if (this != &o) impl_ = std::make_unique<Impl>(*o.impl_);
+  return *this;
+}
+
+Document Document::Parse(std::string_view bytes) {
+  Document doc;
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+      static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
+    bytes.remove_prefix(3);
+  }
+  auto& lines = doc.impl_->lines;
+  bool sawLf = false, sawCrlf = false;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    auto nl = bytes.find('\n', start);
+    std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    std::string_view line = bytes.substr(start, end - start);
+    if (nl != std::string_view::npos) {
+      sawLf = true;
+      if (!line.empty() && line.back() == '\r') sawCrlf = true;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  doc.impl_->crlf = sawCrlf || !sawLf;
+  doc.impl_->Index();
+  return doc;
+}
+
+std::optional<std::string_view> Document::Find(std::string_view section, std::string_view key) const {
+  const auto* s = impl_->FindSection(section);
+  if (s == nullptr) return std::nullopt;
+  const auto* k = Impl::FindKey(*s, key);
+  if (k == nullptr) return std::nullopt;
+  return std::string_view(k->value);
+}
+
+std::vector<std::string> Document::SectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& s : impl_->sections) {
+    if (s.line == std::string::npos) continue;
+    bool dup = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, s.name); });
+    if (!dup) names.push_back(s.name);
+  }
+  return names;
+}
+
+std::vector<std::string> Document::KeyNames(std::string_view section) const {
+  std::vector<std::string> names;
+  const auto* s = impl_->FindSection(section);
+  if (s == nullptr) return names;
+  for (const auto& k : s->keys) names.push_back(k.name);
+  return names;
+}
+
+void Document::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+  auto& im = *impl_;
+  std::string line = std::string(Trim(key)) + "=" + std::string(value);
+  if (const auto* s = im.FindSection(section)) {
+    if (const auto* k = Impl::FindKey(*s, key)) {
+      im.lines[k->line] = line;
+    } else {
+      // After the section's last key (or its header when it has none).
+      std::size_t at = s->keys.empty() ? s->line + 1 : s->keys.back().line + 1;
+      im.lines.insert(im.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+    }
+  } else {
+    if (!im.lines.empty() && !Trim(im.lines.back()).empty()) im.lines.emplace_back();
+    im.lines.push_back("[" + std::string(Trim(section)) + "]");
+    im.lines.push_back(line);
+  }
+  im.Index();
+}
+
+void Document::DeleteKey(std::string_view section, std::string_view key) {
+  auto& im = *impl_;
+  const auto* s = im.FindSection(section);
+  if (s == nullptr) return;
+  const auto* k = Impl::FindKey(*s, key);
+  if (k == nullptr) return;
+  im.lines.erase(im.lines.begin() + static_cast<std::ptrdiff_t>(k->line));
+  im.Index();
+}
+
+void Document::DeleteSection(std::string_view section) {
+  auto& im = *impl_;
+  const auto* s = im.FindSection(section);
+  if (s == nullptr) return;
+  std::size_t first = s->line;
+  std::size_t last = im.lines.size();
+  for (const auto& other : im.sections) {
+    if (other.line != std::string::npos && other.line > first) {
+      last = std::min(last, other.line);
+    }
+  }
+  im.lines.erase(im.lines.begin() + static_cast<std::ptrdiff_t>(first),
+                 im.lines.begin() + static_cast<std::ptrdiff_t>(last));
+  im.Index();
+}
+
+std::string Document::Serialize() const {
+  std::string out;
+  const char* eol = impl_->crlf ? "\r\n" : "\n";
+  for (const auto& line : impl_->lines) {
+    out += line;
+    out += eol;
+  }
+  return out;
+}
+
+std::string ReadString(const Document& doc, std::string_view section, std::string_view key,
+                       std::string_view def, std::size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  std::string_view value;
+  auto found = doc.Find(section, key);
+  bool stripQuotes = false;
+  if (found) {
+    value = *found;
+    stripQuotes = true;
+  } else {
+    value = def;
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  }
+  // A value in one matching pair of quotes loses them. The closing quote is
+  // dropped only when the whole rest fits the buffer, as the platform does.
+  bool quoted = false;
+  if (stripQuotes && value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    quoted = true;
+    value.remove_prefix(1);
+  }
+  std::string out(value.substr(0, std::min(value.size(), bufferSize - 1)));
+  if (quoted && bufferSize >= value.size() && !out.empty()) out.pop_back();
+  return out;
+}
+
+std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string_view key, std::int32_t def) {
+  std::string text = ReadString(doc, section, key, "", 30);
+  if (text.empty()) return static_cast<std::uint32_t>(def);
+  // Base detection, sign and wrap-around of the platform's string-to-integer
+  // conversion: blanks skipped, optional sign, 0x / 0o / 0b prefixes.
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  unsigned base = 10;
+  if (i + 1 < text.size() && text[i] == '0') {
+    char p = text[i + 1];
+    if (p == 'x' || p == 'X') base = 16;
+    if (p == 'o' || p == 'O') base = 8;
+    if (p == 'b' || p == 'B') base = 2;
+    if (base != 10) i += 2;
+  }
+  std::uint32_t value = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'z') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'Z') digit = static_cast<unsigned>(c - 'A' + 10);
+    else break;
+    if (digit >= base) break;
+    value = value * base + digit;
+  }
+  return negative ? 0u - value : value;
+}
+
+namespace {
+Document LoadFile(const std::string& path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return Document{};
+  return Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+}  // namespace
+
+std::shared_ptr<const Document> Cache::Load(const std::string& path) {
+  auto stamp = StatFile(path);
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+  if (it != entries_.end() && it->exists == stamp.has_value() &&
+      (!stamp || (it->size == stamp->size && it->time == stamp->time))) {
+    return it->doc;
+  }
+  Entry e;
+  e.path = path;
+  e.exists = stamp.has_value();
+  e.size = stamp ? stamp->size : 0;
+  e.time = stamp ? stamp->time : 0;
+  e.doc = std::make_shared<const Document>(LoadFile(path));
+  if (it != entries_.end()) {
+    *it = std::move(e);
+    return it->doc;
+  }
+  if (entries_.size() >= 16) entries_.erase(entries_.begin());
+  entries_.push_back(std::move(e));
+  return entries_.back().doc;
+}
+
+void Cache::Clear() { entries_.clear(); }
+
+
+std::string GetString(const std::string& path, std::string_view section, std::string_view key,
+                      std::string_view def, std::size_t bufferSize) {
+  return ReadString(LoadFile(path), section, key, def, bufferSize);
+}
+
+std::uint32_t GetInt(const std::string& path, std::string_view section, std::string_view key, std::int32_t def) {
+  return ReadInt(LoadFile(path), section, key, def);
+}
+
+bool WriteString(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+  Document doc = LoadFile(path);
+  doc.SetValue(section, key, value);
+  std::string text = doc.Serialize();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+}  // namespace qx::profile

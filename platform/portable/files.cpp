@@ -1,0 +1,65 @@
+#include "qx/platform/files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace qx {
+namespace {
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kEpochDelta = 11644473600ULL;
+}  // namespace
+
+std::optional<std::uint64_t> FileLastWriteTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::int64_t secs = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  std::int64_t ticks = (secs + static_cast<std::int64_t>(kEpochDelta)) * 10000000LL +
+                       st.st_mtim.tv_nsec / 100;
+  if (ticks < 0) ticks = 0;
+  return static_cast<std::uint64_t>(ticks);
+}
+
+std::uint64_t FileTimeToLocal(std::uint64_t utc) {
+  // The offset of local time from UTC at the given instant, from the C
+  // library's time zone rules (TZ).
+  std::int64_t secs = static_cast<std::int64_t>(utc / 10000000ULL) - static_cast<std::int64_t>(kEpochDelta);
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm local{};
+  if (::localtime_r(&t, &local) == nullptr) return utc;
+  std::int64_t offset = local.tm_gmtoff;
+  std::int64_t result = static_cast<std::int64_t>(utc) + offset * 10000000LL;
+  return result < 0 ? 0 : static_cast<std::uint64_t>(result);
+}
+
+std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path, std::uint64_t limit) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > limit) {
+    std::fclose(f);
+    return std::nullopt;
+  }
+  std::vector<unsigned char> data(static_cast<std::size_t>(st.st_size));
+  std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
+  bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) return std::nullopt;
+  data.resize(got);
+  return data;
+}
+
+}  // namespace qx
+
+namespace qx {
+
+std::optional<FileStamp> StatFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto time = FileLastWriteTime(path);
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), time.value_or(0)};
+}
+
+}  // namespace qx

@@ -1,0 +1,63 @@
+#include "qx/platform/system_info.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host.h"
+
+namespace qx {
+
+std::uint16_t AnsiCodePage() {
+  long long cp = host::Integer("Host", "AnsiCodePage", 1252);
+  if (cp <= 0 || cp > 65535) cp = 1252;
+  return static_cast<std::uint16_t>(cp);
+}
+
+std::string PrinterDriverDirectory() {
+  std::string dir;
+  if (const char* env = std::getenv("QX_DRIVER_DIR"); env != nullptr && *env != '\0') {
+    dir = env;
+  } else {
+    dir = host::String("Host", "DriverDirectory", "");
+  }
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
+char PathSeparator() { return '/'; }
+
+std::vector<InstalledFont> EnumerateInstalledFonts(std::size_t max) {
+  std::vector<InstalledFont> fonts;
+  if (max == 0) return fonts;
+  if (FcInit() == FcFalse) return fonts;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont && fonts.size() < max; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      int spacing = FC_PROPORTIONAL;
+      FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
+      InstalledFont font;
+      // A monospaced family counts as the modern family; everything else is
+      // classed as swiss (any family other than modern maps the same way).
+      font.family = (spacing == FC_MONO || spacing == FC_CHARCELL) ? 0x30 : 0x20;
+      font.face = reinterpret_cast<const char*>(family);
+      if (font.face.size() > 31) font.face.resize(31);
+      fonts.push_back(std::move(font));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return fonts;
+}
+
+void ShowLibraryMessage(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+}  // namespace qx

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the four configurations and runs every suite: native, sanitized
+# (with the fuzz targets), Windows x64 and Windows x86 under Wine.
+# Usage: scripts/test.sh [native|asan|win64|win32 ...]   (default: all four)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+presets=("$@"); [ ${#presets[@]} -gt 0 ] || presets=(native asan win64 win32)
+jobs=$(nproc)
+summary=()
+status=0
+for p in "${presets[@]}"; do
+  echo "=== $p: configure and build"
+  cmake --preset "$p" >/dev/null
+  cmake --build --preset "$p" -j "$jobs"
+  echo "=== $p: test"
+  if ctest --preset "$p" -j "$jobs" --no-tests=error; then summary+=("$p: passed"); else summary+=("$p: FAILED"); status=1; fi
+done
+printf '%s\n' "${summary[@]}"
+exit $status
