@@ -15,7 +15,10 @@ function(qx_warnings target)
   if(MINGW)
     # Programs and libraries carry their runtime so that they run under Wine
     # and on a bare Windows without extra DLLs.
-    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,-Bstatic -lwinpthread -Wl,-Bdynamic)
+    # -static (not only -static-libstdc++) so that winpthread, which
+    # libstdc++ pulls in at the end of the link line, is linked statically
+    # too; the system DLLs are still imported through their import libraries.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
 endfunction()
 

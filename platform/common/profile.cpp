@@ -160,7 +160,10 @@ void Document::SetValue(std::string_view section, std::string_view key, std::str
     }
   } else {
     if (!im.lines.empty() && !Trim(im.lines.back()).empty()) im.lines.emplace_back();
-    im.lines.push_back("[" + std::string(Trim(section)) + "]");
+    std::string header(1, '[');
+    header.append(Trim(section));
+    header.push_back(']');
+    im.lines.push_back(std::move(header));
     im.lines.push_back(line);
   }
   im.Index();
