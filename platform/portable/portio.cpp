@@ -1,0 +1,364 @@
+// Stand-in for the maker's USB port library on the portable build. A spooler
+// port name is mapped to an endpoint by the host description:
+//
+//   [UsbPorts]
+//   USB001=unix:/run/qx/printer.sock     a unix stream socket
+//   USB002=tcp:127.0.0.1:9100            a TCP port on the loopback interface
+//   USB003=dev:/dev/usb/lp0              a character device (printer node)
+//
+//   [UsbPortMaxTransfer]
+//   USB001=2                             at most 2 bytes move per call
+//
+// One connection per port name lives for the whole process and is opened at
+// the first transfer. A call that finds the connection broken, or breaks it,
+// fails (the count still says how many bytes moved) and the next call
+// connects again. Every call returns within about its time-out.
+#include "qx/platform/portio.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+#include "qx/platform/number_scan.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+enum class EndpointKind { Unix, Tcp, Dev };
+
+struct Endpoint {
+  EndpointKind kind = EndpointKind::Unix;
+  std::string path;            // unix socket path or device path
+  sockaddr_storage address{};  // tcp
+  socklen_t addressLength = 0;
+};
+
+bool IsSocket(EndpointKind kind) { return kind != EndpointKind::Dev; }
+
+// "HOST:PORT" with HOST one of localhost, an address of 127.0.0.0/8, ::1 or
+// [::1]. Anything else is refused: the stand-in never leaves the machine.
+std::optional<Endpoint> ParseTcp(std::string_view text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string host(text.substr(0, colon));
+  std::string_view portText = text.substr(colon + 1);
+  if (portText.empty() || portText.size() > 5 ||
+      !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int port = std::stoi(std::string(portText));
+  if (port < 1 || port > 65535) return std::nullopt;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+
+  Endpoint ep;
+  ep.kind = EndpointKind::Tcp;
+  if (host == "localhost") host = "127.0.0.1";
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    if ((ntohl(v4.s_addr) >> 24) != 127) return std::nullopt;
+    auto* sin = reinterpret_cast<sockaddr_in*>(&ep.address);
+    sin->sin_family = AF_INET;
+    sin->sin_port = htons(static_cast<std::uint16_t>(port));
+    sin->sin_addr = v4;
+    ep.addressLength = sizeof(sockaddr_in);
+  } else if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    if (!IN6_IS_ADDR_LOOPBACK(&v6)) return std::nullopt;
+    auto* sin6 = reinterpret_cast<sockaddr_in6*>(&ep.address);
+    sin6->sin6_family = AF_INET6;
+    sin6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    sin6->sin6_addr = v6;
+    ep.addressLength = sizeof(sockaddr_in6);
+  } else {
+    return std::nullopt;
+  }
+  return ep;
+}
+
+std::optional<Endpoint> ParseEndpoint(std::string_view text) {
+  auto starts = [&](std::string_view prefix) {
+    return text.size() > prefix.size() && text.substr(0, prefix.size()) == prefix;
+  };
+  if (starts("unix:")) {
+    Endpoint ep;
+    ep.kind = EndpointKind::Unix;
+    ep.path = std::string(text.substr(5));
+    if (ep.path.size() >= sizeof(sockaddr_un::sun_path) || ep.path.find('\0') != std::string::npos) {
+      return std::nullopt;
+    }
+    return ep;
+  }
+  if (starts("tcp:")) return ParseTcp(text.substr(4));
+  if (starts("dev:")) {
+    Endpoint ep;
+    ep.kind = EndpointKind::Dev;
+    ep.path = std::string(text.substr(4));
+    if (ep.path.find('\0') != std::string::npos) return std::nullopt;
+    return ep;
+  }
+  return std::nullopt;
+}
+
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// Waits for `events` on fd until the deadline. Returns the events seen, 0 on
+// time-out, -1 on error.
+int WaitFor(int fd, short events, SteadyClock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, MillisecondsLeft(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    return r == 0 ? 0 : p.revents;
+  }
+}
+
+// One open connection to an endpoint.
+class Connection {
+ public:
+  ~Connection() { Close(); }
+
+  std::timed_mutex mutex;  // held for the whole of a transfer
+  std::string endpointText;
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  bool Open(const Endpoint& ep, SteadyClock::time_point deadline) {
+    Close();
+    kind_ = ep.kind;
+    if (ep.kind == EndpointKind::Dev) {
+      fd_ = ::open(ep.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+      return fd_ >= 0;
+    }
+    sockaddr_un un{};
+    const sockaddr* address = reinterpret_cast<const sockaddr*>(&ep.address);
+    socklen_t length = ep.addressLength;
+    int family = ep.address.ss_family;
+    if (ep.kind == EndpointKind::Unix) {
+      un.sun_family = AF_UNIX;
+      std::memcpy(un.sun_path, ep.path.c_str(), ep.path.size() + 1);
+      address = reinterpret_cast<const sockaddr*>(&un);
+      length = sizeof(un);
+      family = AF_UNIX;
+    }
+    fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) return false;
+    if (ep.kind == EndpointKind::Tcp) {
+      int one = 1;
+      ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    }
+    if (::connect(fd_, address, length) == 0) return true;
+    if (errno != EINPROGRESS && errno != EAGAIN) {
+      Close();
+      return false;
+    }
+    int seen = WaitFor(fd_, POLLOUT, deadline);
+    int error = 0;
+    socklen_t errorLength = sizeof(error);
+    if (seen <= 0 || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) {
+      Close();
+      return false;
+    }
+    return true;
+  }
+
+  // False when the peer has gone (hang-up, error, or an orderly shutdown of
+  // a socket with nothing left to read).
+  bool StillConnected() {
+    pollfd p{fd_, static_cast<short>(POLLIN | (IsSocket(kind_) ? POLLRDHUP : 0)), 0};
+    int r = ::poll(&p, 1, 0);
+    if (r <= 0) return r == 0;
+    if ((p.revents & (POLLERR | POLLNVAL)) != 0) return false;
+    // A peer that has shut down cannot take a write any more, even when
+    // bytes it sent before are still waiting to be read.
+    return (p.revents & (POLLHUP | POLLRDHUP)) == 0;
+  }
+
+  // Writes up to `length` bytes before the deadline and returns the count;
+  // `broken` tells that the connection failed on the way.
+  long Write(const std::uint8_t* data, std::size_t length, SteadyClock::time_point deadline, bool& broken) {
+    std::size_t sent = 0;
+    broken = false;
+    while (sent < length) {
+      ssize_t n = IsSocket(kind_) ? ::send(fd_, data + sent, length - sent, MSG_NOSIGNAL)
+                                  : ::write(fd_, data + sent, length - sent);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        int seen = WaitFor(fd_, POLLOUT, deadline);
+        if (seen == 0) break;  // time-out
+        if (seen < 0 || (seen & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+          broken = true;
+          break;
+        }
+        continue;
+      }
+      broken = true;
+      break;
+    }
+    return static_cast<long>(sent);
+  }
+
+  // Waits until the first bytes arrive (or the deadline), then takes what is
+  // there, up to `length`.
+  long Read(std::uint8_t* buffer, std::size_t length, SteadyClock::time_point deadline, bool& broken) {
+    std::size_t got = 0;
+    broken = false;
+    while (got < length) {
+      ssize_t n = ::read(fd_, buffer + got, length - got);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0) {
+        // End of stream: the peer closed the connection.
+        if (IsSocket(kind_)) {
+          broken = true;
+          break;
+        }
+        // A device node with nothing to deliver reports that too and stays
+        // usable: look again a little later.
+        if (got > 0 || MillisecondsLeft(deadline) == 0) break;
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 1, std::min(10, MillisecondsLeft(deadline)));
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        broken = true;
+        break;
+      }
+      if (got > 0) break;  // deliver what has arrived
+      int seen = WaitFor(fd_, POLLIN, deadline);
+      if (seen == 0) break;
+      if (seen < 0 || (seen & (POLLERR | POLLNVAL)) != 0) {
+        broken = true;
+        break;
+      }
+      if ((seen & POLLIN) == 0 && (seen & POLLHUP) != 0) {
+        broken = true;
+        break;
+      }
+    }
+    return static_cast<long>(got);
+  }
+
+ private:
+  int fd_ = -1;
+  EndpointKind kind_ = EndpointKind::Unix;
+};
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The process-wide connections by port name (upper case). Never destroyed, so
+// a transfer on another thread at exit cannot find it gone.
+std::shared_ptr<Connection> ConnectionFor(const std::string& port) {
+  static auto* mutex = new std::mutex;
+  static auto* connections = new std::map<std::string, std::shared_ptr<Connection>>;
+  std::lock_guard lock(*mutex);
+  auto& slot = (*connections)[UpperAscii(port)];
+  if (!slot) slot = std::make_shared<Connection>();
+  return slot;
+}
+
+enum class Direction { Write, Read };
+
+std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* bytes, std::uint32_t length,
+                      std::uint32_t* transferred, std::uint32_t timeoutMs) {
+  if (transferred != nullptr) *transferred = 0;
+  if (portName == nullptr || *portName == '\0' || transferred == nullptr) return 0;
+  if (length == 0) return 1;
+  if (bytes == nullptr) return 0;
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+
+  std::string port(portName);
+  auto endpointText = qx::host::Value("UsbPorts", port);
+  if (!endpointText) return 0;
+  auto endpoint = ParseEndpoint(*endpointText);
+  if (!endpoint) return 0;
+
+  std::size_t limit = length;
+  if (auto max = qx::host::Value("UsbPortMaxTransfer", port)) {
+    auto n = qx::ScanDecimal(*max);
+    if (n && n->value > 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(n->value));
+  }
+
+  auto connection = ConnectionFor(port);
+  std::unique_lock lock(connection->mutex, std::defer_lock);
+  if (!lock.try_lock_until(deadline)) return 0;  // another thread holds the port
+  if (connection->IsOpen() && connection->endpointText != *endpointText) connection->Close();
+  if (!connection->IsOpen()) {
+    if (!connection->Open(*endpoint, deadline)) return 0;
+    connection->endpointText = *endpointText;
+  } else if (direction == Direction::Write && !connection->StillConnected()) {
+    connection->Close();
+    return 0;
+  }
+
+  bool broken = false;
+  long moved = direction == Direction::Write ? connection->Write(bytes, limit, deadline, broken)
+                                             : connection->Read(bytes, limit, deadline, broken);
+  *transferred = static_cast<std::uint32_t>(moved);
+  if (broken) {
+    // The next call connects again. Bytes that arrived before the peer went
+    // away are still delivered.
+    connection->Close();
+    return direction == Direction::Read && moved > 0 ? 1 : 0;
+  }
+  return moved > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t QxPortWrite(std::int32_t, const char* portName, const std::uint8_t* data, std::uint32_t length,
+                         std::uint32_t* transferred, std::uint32_t timeoutMs) {
+  // The bytes are only read; the shared transfer routine takes a mutable
+  // pointer for both directions.
+  return Transfer(Direction::Write, portName, const_cast<std::uint8_t*>(data), length, transferred,
+                  timeoutMs);
+}
+
+std::int32_t QxPortRead(std::int32_t, const char* portName, std::uint8_t* buffer, std::uint32_t length,
+                        std::uint32_t* transferred, std::uint32_t timeoutMs) {
+  return Transfer(Direction::Read, portName, buffer, length, transferred, timeoutMs);
+}
+
+}  // extern "C"
