@@ -1,0 +1,30 @@
+#pragma once
+// The conversion drivers behind the exports. Each resets or keeps the last
+// error as its export requires, reads its source, writes its output and
+// returns the export's result.
+#include <string>
+
+#include "context.h"
+
+namespace qx::conv {
+
+bool ConvertTemplate(Context& ctx, const std::string& templatePath, const std::string& downloadPath);
+bool ConvertCsv(Context& ctx, const std::string& csvPath, const std::string& downloadPath);
+bool ConvertBitmap(Context& ctx, const std::string& bitmapPath, const std::string& downloadPath);
+bool ConvertMessageTable(Context& ctx, const std::string& tablePath, const std::string& downloadPath);
+bool ConvertTemplateToPackage(Context& ctx, const std::string& templatePath, const std::string& packagePath);
+bool ConvertDownloadToPackage(Context& ctx, const std::string& downloadPath, const std::string& packagePath);
+
+// Shared by every driver: the catch-all that turns a failure no step
+// handled into last error 6.
+template <typename Body>
+bool RunDriver(Context& ctx, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    ctx.Fail(kGeneralFailure);
+    return false;
+  }
+}
+
+}  // namespace qx::conv

@@ -1,0 +1,57 @@
+#include "drivers.h"
+#include "template_body.h"
+#include "template_file.h"
+
+namespace qx::conv {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The printer id check ignores letter case.
+bool IsSupportedPrinter(const std::string& id) {
+  static constexpr char kId[] = "3237";
+  if (id.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (Upper(id[i]) != kId[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ConvertTemplate(Context& ctx, const std::string& templatePath, const std::string& downloadPath) {
+  ctx.lastError = kNoError;
+  ctx.droppedObject = 0;
+  return RunDriver(ctx, [&] {
+    const CTemplateFile tpl(ctx, templatePath);
+    // Reading stops at the first count that is not zero.
+    bool any = false;
+    for (ObjectKind kind : {ObjectKind::kBarcode, ObjectKind::kImage, ObjectKind::k2DBarcode, ObjectKind::kText}) {
+      if (static_cast<std::uint32_t>(tpl.GetObjectCount(kind)) != 0) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) {
+      ctx.Fail(kGeneralFailure);
+      return false;
+    }
+    if (!IsSupportedPrinter(tpl.GetTemplateString("PrinterID"))) {
+      ctx.Fail(kWrongPrinter);
+      return false;
+    }
+    CDownloadWriter out(downloadPath, true);
+    WriteTemplateBody(ctx, tpl, out);
+    out.PadToEven();
+    out.Finish(ctx, kTypeTemplate, templatePath);
+    out.Close();
+    if (ctx.lastError != kNoError) return false;
+    if (ctx.droppedObject != 0) {
+      ctx.Fail(kObjectDropped);
+      return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace qx::conv

@@ -1,0 +1,10 @@
+#include "context.h"
+
+namespace qx::conv {
+
+Context& ProcessContext() {
+  static Context context;
+  return context;
+}
+
+}  // namespace qx::conv
