@@ -16,7 +16,10 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   std::int64_t absDivisor = divisor < 0 ? -divisor : divisor;
   std::int64_t q = (absProduct + half) / absDivisor;
   std::int64_t result = negative ? -q : q;
-  if (result > std::numeric_limits<std::int32_t>::max() || result < std::numeric_limits<std::int32_t>::min()) {
+  // The system function treats -2^31 as out of range too, so the results
+  // are symmetric: anything beyond +-(2^31 - 1) gives -1.
+  if (result > std::numeric_limits<std::int32_t>::max() ||
+      result < -std::numeric_limits<std::int32_t>::max()) {
     return -1;
   }
   return static_cast<std::int32_t>(result);

@@ -9,9 +9,12 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 int DigitValue(char c, int base) {
   int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
   return d < base ? d : -1;
 }
 
@@ -25,8 +28,10 @@ std::optional<ScannedNumber> Scan(std::string_view text, std::size_t i, int base
     negative = text[i] == '-';
     ++i;
   }
-  if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      i + 2 < text.size() && DigitValue(text[i + 2], 16) >= 0) {
+  // "0x" must be followed by a hex digit: without one, the C run-time reads
+  // no number at all (not a 0).
+  if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    if (i + 2 >= text.size() || DigitValue(text[i + 2], 16) < 0) return std::nullopt;
     i += 2;
   }
   std::size_t first = i;
@@ -42,15 +47,13 @@ std::optional<ScannedNumber> Scan(std::string_view text, std::size_t i, int base
       magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     }
   }
-  if (i == first) {
-    // "0x" without hex digits still reads the 0.
-    return std::nullopt;
-  }
+  if (i == first) return std::nullopt;
   long long value;
   if (base == 10) {
     // strtoll semantics: clamp to the signed 64-bit range.
     if (overflow || magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-      if (negative && !overflow && magnitude == static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + 1ULL) {
+      if (negative && !overflow &&
+          magnitude == static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + 1ULL) {
         value = std::numeric_limits<long long>::min();
       } else {
         value = negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
@@ -70,7 +73,9 @@ std::optional<ScannedNumber> Scan(std::string_view text, std::size_t i, int base
 
 }  // namespace
 
-std::optional<ScannedNumber> ScanDecimal(std::string_view text, std::size_t from) { return Scan(text, from, 10); }
+std::optional<ScannedNumber> ScanDecimal(std::string_view text, std::size_t from) {
+  return Scan(text, from, 10);
+}
 
 std::optional<ScannedNumber> ScanHex(std::string_view text, std::size_t from) { return Scan(text, from, 16); }
 

@@ -31,12 +31,29 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// The text up to the first NUL: the platform keeps names and values as
+// terminated strings, so whatever follows a NUL byte is never seen.
+std::string UpToNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
 // The document keeps every line of the file so that edits can rewrite it
 // with all other lines untouched; sections and keys index into the lines.
+//
+// Reading follows the private-profile functions:
+//  - lines end at CR, LF or CR LF; blank lines are skipped;
+//  - a line whose first non-blank character is '[' and that has a ']' after
+//    it starts a section named by the text between '[' and the last ']',
+//    with blanks around it removed;
+//  - any other line is a key: the text before the first '=' is the name and
+//    the text after it the value, both without surrounding blanks; a line
+//    without '=' is a key without a value, which hides later keys of the same
+//    name and reads as absent;
+//  - keys before the first section header belong to an unnamed head section,
+//    found by an empty section name.
 struct Document::Impl {
   struct Key {
     std::string name;
     std::string value;  // trimmed, quotes kept (removed when read)
+    bool hasValue;
     std::size_t line;
   };
   struct Section {
@@ -47,11 +64,13 @@ struct Document::Impl {
   std::vector<std::string> lines;
   std::vector<Section> sections;
   bool crlf = true;
+  bool bom = false;
 
+  // Lookups trim the name asked for; the head section answers to "".
   const Section* FindSection(std::string_view name) const {
     name = Trim(name);
     for (const auto& s : sections) {
-      if (s.line != std::string::npos && SameName(s.name, name)) return &s;
+      if (SameName(s.name, name)) return &s;
     }
     return nullptr;
   }
@@ -69,17 +88,21 @@ struct Document::Impl {
     sections.push_back(Section{"", std::string::npos, {}});
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::string_view line = Trim(lines[i]);
-      if (!line.empty() && line.front() == '[') {
+      if (line.empty()) continue;
+      if (line.front() == '[') {
         auto close = line.rfind(']');
-        if (close != std::string_view::npos) {
-          sections.push_back(Section{std::string(line.substr(1, close - 1)), i, {}});
+        if (close != std::string_view::npos && close > 0) {
+          sections.push_back(Section{UpToNul(Trim(line.substr(1, close - 1))), i, {}});
           continue;
         }
       }
       auto eq = line.find('=');
-      if (eq == std::string_view::npos) continue;  // defines nothing
-      sections.back().keys.push_back(
-          Key{std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1))), i});
+      if (eq == std::string_view::npos) {
+        sections.back().keys.push_back(Key{UpToNul(line), "", false, i});
+      } else {
+        sections.back().keys.push_back(
+            Key{UpToNul(Trim(line.substr(0, eq))), UpToNul(Trim(line.substr(eq + 1))), true, i});
+      }
     }
   }
 };
@@ -99,23 +122,27 @@ Document Document::Parse(std::string_view bytes) {
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
       static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
     bytes.remove_prefix(3);
+    doc.impl_->bom = true;
   }
   auto& lines = doc.impl_->lines;
   bool sawLf = false, sawCrlf = false;
   std::size_t start = 0;
   while (start < bytes.size()) {
-    auto nl = bytes.find('\n', start);
-    std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
-    std::string_view line = bytes.substr(start, end - start);
-    if (nl != std::string_view::npos) {
-      sawLf = true;
-      if (!line.empty() && line.back() == '\r') sawCrlf = true;
+    auto end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
     }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
+    lines.emplace_back(bytes.substr(start, end - start));
+    if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+      sawCrlf = true;
+      start = end + 2;
+    } else {
+      if (bytes[end] == '\n') sawLf = true;
+      start = end + 1;
+    }
   }
+  // Edited files are written with CR LF unless the file used LF alone.
   doc.impl_->crlf = sawCrlf || !sawLf;
   doc.impl_->Index();
   return doc;
@@ -125,37 +152,47 @@ std::optional<std::string_view> Document::Find(std::string_view section, std::st
   const auto* s = impl_->FindSection(section);
   if (s == nullptr) return std::nullopt;
   const auto* k = Impl::FindKey(*s, key);
-  if (k == nullptr) return std::nullopt;
+  if (k == nullptr || !k->hasValue) return std::nullopt;
   return std::string_view(k->value);
 }
 
 std::vector<std::string> Document::SectionNames() const {
+  // Every named section in file order, duplicates included.
   std::vector<std::string> names;
   for (const auto& s : impl_->sections) {
-    if (s.line == std::string::npos) continue;
-    bool dup = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, s.name); });
-    if (!dup) names.push_back(s.name);
+    if (!s.name.empty()) names.push_back(s.name);
   }
   return names;
 }
 
 std::vector<std::string> Document::KeyNames(std::string_view section) const {
+  // The section name is compared as given (not trimmed); keys without a
+  // value and keys whose name starts with ';' are not listed.
   std::vector<std::string> names;
-  const auto* s = impl_->FindSection(section);
-  if (s == nullptr) return names;
-  for (const auto& k : s->keys) names.push_back(k.name);
+  for (const auto& s : impl_->sections) {
+    if (!SameName(s.name, section)) continue;
+    for (const auto& k : s.keys) {
+      if (k.hasValue && (k.name.empty() || k.name.front() != ';')) names.push_back(k.name);
+    }
+    break;
+  }
   return names;
 }
 
 void Document::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   auto& im = *impl_;
-  std::string line = std::string(Trim(key)) + "=" + std::string(value);
+  std::string line(Trim(key));
+  line.push_back('=');
+  line.append(value);
   if (const auto* s = im.FindSection(section)) {
     if (const auto* k = Impl::FindKey(*s, key)) {
       im.lines[k->line] = line;
     } else {
-      // After the section's last key (or its header when it has none).
-      std::size_t at = s->keys.empty() ? s->line + 1 : s->keys.back().line + 1;
+      // After the section's last key (or its header when it has none; at the
+      // top of the file for the head section).
+      std::size_t at = !s->keys.empty()               ? s->keys.back().line + 1
+                       : s->line == std::string::npos ? 0
+                                                      : s->line + 1;
       im.lines.insert(im.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
     }
   } else {
@@ -183,12 +220,12 @@ void Document::DeleteSection(std::string_view section) {
   auto& im = *impl_;
   const auto* s = im.FindSection(section);
   if (s == nullptr) return;
-  std::size_t first = s->line;
+  // The head section has no header line: it runs from the top of the file.
+  std::size_t first = s->line == std::string::npos ? 0 : s->line;
   std::size_t last = im.lines.size();
   for (const auto& other : im.sections) {
-    if (other.line != std::string::npos && other.line > first) {
-      last = std::min(last, other.line);
-    }
+    if (other.line != std::string::npos && other.line > first) last = std::min(last, other.line);
+    if (s->line == std::string::npos && other.line != std::string::npos) last = std::min(last, other.line);
   }
   im.lines.erase(im.lines.begin() + static_cast<std::ptrdiff_t>(first),
                  im.lines.begin() + static_cast<std::ptrdiff_t>(last));
@@ -197,6 +234,7 @@ void Document::DeleteSection(std::string_view section) {
 
 std::string Document::Serialize() const {
   std::string out;
+  if (impl_->bom) out = "\xEF\xBB\xBF";
   const char* eol = impl_->crlf ? "\r\n" : "\n";
   for (const auto& line : impl_->lines) {
     out += line;
@@ -209,20 +247,18 @@ std::string ReadString(const Document& doc, std::string_view section, std::strin
                        std::string_view def, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   std::string_view value;
-  auto found = doc.Find(section, key);
-  bool stripQuotes = false;
-  if (found) {
+  if (auto found = doc.Find(section, key)) {
     value = *found;
-    stripQuotes = true;
   } else {
-    value = def;
+    // The default loses its trailing spaces, then goes through the same
+    // copy as a value (quotes included).
+    value = def.substr(0, def.find('\0'));
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
   }
   // A value in one matching pair of quotes loses them. The closing quote is
   // dropped only when the whole rest fits the buffer, as the platform does.
   bool quoted = false;
-  if (stripQuotes && value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     quoted = true;
     value.remove_prefix(1);
   }
@@ -232,15 +268,16 @@ std::string ReadString(const Document& doc, std::string_view section, std::strin
 }
 
 std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string_view key, std::int32_t def) {
+  // The value is read into a 30-character buffer; an empty result gives the
+  // default.
   std::string text = ReadString(doc, section, key, "", 30);
   if (text.empty()) return static_cast<std::uint32_t>(def);
-  // Base detection, sign and wrap-around of the platform's string-to-integer
-  // conversion: blanks skipped, optional sign, 0x / 0o / 0b prefixes.
+  // Then the platform's string-to-integer conversion: every character up to
+  // the blank is skipped, an optional sign, a lower-case 0x / 0o / 0b prefix
+  // picks the base, digits are read until one does not fit the base, and
+  // the value wraps around at 32 bits.
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                             text[i] == '\v' || text[i] == '\f')) {
-    ++i;
-  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -249,19 +286,23 @@ std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string
   unsigned base = 10;
   if (i + 1 < text.size() && text[i] == '0') {
     char p = text[i + 1];
-    if (p == 'x' || p == 'X') base = 16;
-    if (p == 'o' || p == 'O') base = 8;
-    if (p == 'b' || p == 'B') base = 2;
+    if (p == 'x') base = 16;
+    if (p == 'o') base = 8;
+    if (p == 'b') base = 2;
     if (base != 10) i += 2;
   }
   std::uint32_t value = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'z') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'Z') digit = static_cast<unsigned>(c - 'A' + 10);
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'z')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'Z')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      break;
     if (digit >= base) break;
     value = value * base + digit;
   }
@@ -300,17 +341,18 @@ std::shared_ptr<const Document> Cache::Load(const std::string& path) {
 
 void Cache::Clear() { entries_.clear(); }
 
-
 std::string GetString(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view def, std::size_t bufferSize) {
   return ReadString(LoadFile(path), section, key, def, bufferSize);
 }
 
-std::uint32_t GetInt(const std::string& path, std::string_view section, std::string_view key, std::int32_t def) {
+std::uint32_t GetInt(const std::string& path, std::string_view section, std::string_view key,
+                     std::int32_t def) {
   return ReadInt(LoadFile(path), section, key, def);
 }
 
-bool WriteString(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+bool WriteString(const std::string& path, std::string_view section, std::string_view key,
+                 std::string_view value) {
   Document doc = LoadFile(path);
   doc.SetValue(section, key, value);
   std::string text = doc.Serialize();
