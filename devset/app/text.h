@@ -1,0 +1,32 @@
+#pragma once
+// Text helpers of the settings tool. Every text is UTF-16 (std::u16string);
+// files and the terminal get UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qx::devset {
+
+std::string ToUtf8(std::u16string_view text);
+// Invalid UTF-8 sequences become U+FFFD.
+std::u16string FromUtf8(std::string_view text);
+
+// Letter case folding of ASCII letters, as used for names that "ignore case"
+// (port prefixes, drive labels, INI names, language keys).
+char16_t FoldCase(char16_t c);
+std::u16string ToLower(std::u16string_view text);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix);
+
+// The text converted to the ANSI code page as the port library expects it:
+// ASCII characters pass, anything else becomes '?'.
+std::string ToAnsi(std::u16string_view text);
+
+// Decimal text of a signed number.
+std::u16string DecimalText(std::int64_t value);
+
+// Replaces each "%s" of `format` by the next argument (other characters,
+// also '%' not followed by 's', are copied as they are).
+std::u16string FormatS(std::u16string_view format, std::initializer_list<std::u16string_view> args);
+
+}  // namespace qx::devset

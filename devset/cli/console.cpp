@@ -1,0 +1,77 @@
+#include "cli/console.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app/text.h"
+#include "cli/terminal.h"
+
+namespace qx::devset::cli {
+
+void PrintOut(const std::u16string& text) {
+  std::fputs((ToUtf8(text) + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void PrintErr(const std::u16string& text) {
+  std::fputs((ToUtf8(text) + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+MessageAnswer ConsoleView::Show(const std::u16string& text, MessageIcon icon, MessageButtons buttons) {
+  if (buttons == MessageButtons::OkCancel) {
+    if (assumeYes_) return MessageAnswer::Ok;
+    if (!StdinIsTerminal()) {
+      PrintErr(text);
+      PrintErr(u"Confirmation is needed: nothing was sent. Run again with --yes to confirm.");
+      confirmationNeeded_ = true;
+      return MessageAnswer::Cancel;
+    }
+    std::fputs((ToUtf8(text) + "\n[y/N] ").c_str(), stderr);
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return MessageAnswer::Cancel;
+    return (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes")
+               ? MessageAnswer::Ok
+               : MessageAnswer::Cancel;
+  }
+  if (icon == MessageIcon::Information) {
+    PrintOut(text);
+  } else {
+    PrintErr(text);
+  }
+  return MessageAnswer::Ok;
+}
+
+std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure, const std::u16string& text,
+                                  bool) {
+  if (!procedure) return 0;
+  std::atomic<bool> done{false};
+  std::int32_t result = 0;
+  std::thread worker([&] {
+    result = procedure->Execute();
+    done = true;
+  });
+  if (StderrIsTerminal()) {
+    const std::string label = ToUtf8(text);
+    int position = 0;
+    while (!done) {
+      std::string bar(20, ' ');
+      for (int i = 0; i < 20; ++i) bar[i] = (i <= position % 20) ? '=' : ' ';
+      std::fprintf(stderr, "\r%s [%s] %d s ", label.c_str(), bar.c_str(), position / 10);
+      std::fflush(stderr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ++position;
+    }
+    std::fprintf(stderr, "\r%s\r", std::string(label.size() + 32, ' ').c_str());
+    std::fflush(stderr);
+  }
+  worker.join();
+  return result;
+}
+
+}  // namespace qx::devset::cli

@@ -1,0 +1,8 @@
+#pragma once
+// Terminal queries of the command line (per system).
+namespace qx::devset::cli {
+
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+
+}  // namespace qx::devset::cli

@@ -1,0 +1,66 @@
+#pragma once
+// The tool's files: the command file (raw printer commands), the settings
+// file (INI, exported and imported) and the last-settings file of a model
+// beside the program.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "items/item.h"
+
+namespace qx::devset {
+
+// File-system steps of the command-file replacement, replaceable in tests.
+struct FileOps {
+  std::function<bool(const std::u16string&)> exists;                           // any file system object
+  std::function<bool(const std::u16string&, const std::u16string&)> moveFile;  // fails when target exists
+  std::function<bool(const std::u16string&)> deleteFile;
+  static FileOps Real();
+};
+
+// Writes the command file. 6503 on success; 5020 when the model, the items
+// or the path cannot make a file or the replacement fails; 5017 when the
+// file cannot be created. The previous file is kept as path + ".bak" while
+// the new one is written and is never lost: when the new file cannot be
+// completed, the backup goes back to its place, or stays when that fails.
+std::int32_t WriteCommandFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
+                              const FileOps& ops = FileOps::Real());
+
+// Writes "Property", "DisableCheck" and each item's "Settings" key. 6508 or 5020.
+std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
+                                const std::vector<std::int32_t>* flags, std::int32_t count);
+
+// Reads a settings file into the items (and their controls). 6507, 5019 or 5025.
+std::int32_t ImportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
+                                std::vector<std::int32_t>* flags, std::int32_t count);
+
+// The last-settings file of a model: program path without extension, "_",
+// the model name, ".ini".
+std::u16string LastSettingsPath(const std::u16string& modulePath, const std::u16string& modelName);
+
+// Stores the items' selections in the model's last-settings file (results
+// ignored, as the user is not told about them).
+void SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items);
+
+// Creates (or empties) the file; false when it cannot be created.
+bool CanCreateFile(const std::u16string& path);
+
+// Export as the Export command runs it: the path, items and codes are
+// checked before the chosen file is touched (an export that cannot succeed
+// never empties an existing file). 6508, 5020.
+std::int32_t ExportToFile(const std::u16string& path, const ModelInfo& model, const ItemList& items);
+
+// The current-folder rule of the file dialogs: the folder to switch to
+// (the documents folder) when `current` is the system folder or its
+// "sysWOW64" twin, ignoring case; empty when the folder stays.
+std::optional<std::u16string> AvoidSystemFolder(const std::u16string& current,
+                                                const std::u16string& systemFolder,
+                                                const std::optional<std::u16string>& documentsFolder);
+
+// Default file name offered by the save dialogs: ModelID followed by "ut".
+inline std::u16string DefaultFileName(const ModelInfo& model) { return model.ModelID + u"ut"; }
+
+}  // namespace qx::devset

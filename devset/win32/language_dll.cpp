@@ -1,0 +1,56 @@
+// Language resources on Windows: the resource-only library, read as data.
+// Its string table is read block by block (16 strings per RT_STRING block,
+// each a 16-bit length followed by that many UTF-16 units).
+#include <windows.h>
+
+#include "app/language.h"
+
+namespace qx::devset {
+namespace {
+
+struct EnumState {
+  HMODULE module;
+  StringTable* table;
+};
+
+BOOL CALLBACK OnStringBlock(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) {
+  auto* state = reinterpret_cast<EnumState*>(param);
+  if (!IS_INTRESOURCE(name)) return TRUE;
+  const auto block = static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(name));
+  HRSRC res = FindResourceW(module, name, type);
+  if (res == nullptr) return TRUE;
+  HGLOBAL data = LoadResource(module, res);
+  DWORD size = SizeofResource(module, res);
+  const auto* p = static_cast<const std::uint16_t*>(LockResource(data));
+  if (p == nullptr) return TRUE;
+  const std::size_t units = size / 2;
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i < 16 && at < units; ++i) {
+    std::size_t len = p[at++];
+    if (len > units - at) break;
+    if (len > 0) {
+      state->table->Set((block - 1) * 16 + i, std::u16string(reinterpret_cast<const char16_t*>(p + at), len));
+    }
+    at += len;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::u16string LanguageFileExtension() { return u".dll"; }
+
+std::optional<StringTable> LoadLanguageModule(const std::u16string& base) {
+  if (base.empty()) return std::nullopt;
+  std::wstring path(base.begin(), base.end());
+  path += L".dll";
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return std::nullopt;
+  StringTable table;
+  EnumState state{module, &table};
+  EnumResourceNamesW(module, MAKEINTRESOURCEW(6), OnStringBlock, reinterpret_cast<LONG_PTR>(&state));
+  FreeLibrary(module);
+  return table;
+}
+
+}  // namespace qx::devset
