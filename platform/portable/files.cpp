@@ -15,8 +15,8 @@ std::optional<std::uint64_t> FileLastWriteTime(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   std::int64_t secs = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  std::int64_t ticks = (secs + static_cast<std::int64_t>(kEpochDelta)) * 10000000LL +
-                       st.st_mtim.tv_nsec / 100;
+  std::int64_t ticks =
+      (secs + static_cast<std::int64_t>(kEpochDelta)) * 10000000LL + st.st_mtim.tv_nsec / 100;
   if (ticks < 0) ticks = 0;
   return static_cast<std::uint64_t>(ticks);
 }

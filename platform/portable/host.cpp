@@ -35,6 +35,12 @@ void Reload() {
   g_doc = new profile::Document(LoadDescription());
 }
 
+void Use(profile::Document doc) {
+  std::lock_guard lock(g_mutex);
+  delete g_doc;
+  g_doc = new profile::Document(std::move(doc));
+}
+
 std::optional<std::string> Value(std::string_view section, std::string_view key) {
   auto v = Description().Find(section, key);
   if (!v) return std::nullopt;

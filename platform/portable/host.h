@@ -16,6 +16,8 @@ namespace qx::host {
 // unreadable). Read once per process; Reload() re-reads it (tests).
 const profile::Document& Description();
 void Reload();
+// Replaces the description by a parsed document (tests and fuzz targets).
+void Use(profile::Document doc);
 
 std::optional<std::string> Value(std::string_view section, std::string_view key);
 std::string String(std::string_view section, std::string_view key, std::string_view def);

@@ -1,0 +1,84 @@
+// Logical drives on the portable build, declared by the host description:
+//
+//   [Drive:E]
+//   Type=removable    unknown, noroot, removable, fixed, remote, cdrom,
+//                     ramdisk, or the number 0-6 (default: fixed)
+//   Label=QX-7100     volume label (default empty)
+//   Unreadable=1      the volume information cannot be read (default 0)
+#include "qx/platform/volumes.h"
+
+#include <array>
+
+#include "host.h"
+#include "qx/platform/number_scan.h"
+#include "utf8.h"
+
+namespace qx {
+namespace {
+
+// The drive letter of a root such as "E:\", "e:" or "E:/"; 0 otherwise.
+char DriveLetter(const std::u16string& root) {
+  if (root.size() < 2 || root.size() > 3 || root[1] != u':') return 0;
+  if (root.size() == 3 && root[2] != u'\\' && root[2] != u'/') return 0;
+  char16_t c = root[0];
+  if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  if (c < u'A' || c > u'Z') return 0;
+  return static_cast<char>(c);
+}
+
+std::string Section(char letter) { return std::string("Drive:") + letter; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Declared(char letter) {
+  if (letter == 0) return false;
+  for (const auto& name : host::Description().SectionNames()) {
+    if (SameNoCase(name, Section(letter))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t LogicalDriveMask() {
+  std::uint32_t mask = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (Declared(letter)) mask |= 1u << (letter - 'A');
+  }
+  return mask;
+}
+
+DriveType GetDriveKind(const std::u16string& root) {
+  char letter = DriveLetter(root);
+  if (!Declared(letter)) return DriveType::NoRootDir;
+  std::string type = host::String(Section(letter), "Type", "fixed");
+  for (char& c : type) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  static const std::array<const char*, 7> kNames = {"unknown", "noroot", "removable", "fixed",
+                                                    "remote",  "cdrom",  "ramdisk"};
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (type == kNames[i]) return static_cast<DriveType>(i);
+  }
+  auto n = ScanDecimal(type);
+  if (n && n->end == type.size() && n->value >= 0 && n->value <= 6) return static_cast<DriveType>(n->value);
+  return DriveType::Unknown;
+}
+
+std::optional<std::u16string> GetVolumeLabel(const std::u16string& root) {
+  char letter = DriveLetter(root);
+  if (!Declared(letter)) return std::nullopt;
+  if (host::Integer(Section(letter), "Unreadable", 0) != 0) return std::nullopt;
+  return host::Utf8ToUtf16(host::String(Section(letter), "Label", ""));
+}
+
+}  // namespace qx
