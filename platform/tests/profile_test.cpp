@@ -26,17 +26,99 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"[S]\nA='abc'\nB=\"abc\"\n", "S", "A", 260, "abc"},
         ReadCase{"[S]\nA='abc'\nB=\"abc\"\n", "s", "b", 260, "abc"},
-        ReadCase{"[S]\nC='abc\"\n", "S", "C", 260, "'abc\""},
-        ReadCase{"[S]\nQ=\"\n", "S", "Q", 260, "\""},
+        ReadCase{"[S]\nC='abc\"\n", "S", "C", 260, "'abc\""}, ReadCase{"[S]\nQ=\"\n", "S", "Q", 260, "\""},
         ReadCase{"[S]\r\n  G  = x = y  \r\n", "S", "g", 260, "x = y"},
         ReadCase{"[S]\n;I=1\n", "S", ";I", 260, "1"},
         ReadCase{"[S]\nnoequals\n", "S", "noequals", 260, "dflt"},
         ReadCase{"[S]\nK=1\nK=2\n[S]\nL=3\n", "S", "K", 260, "1"},
-        ReadCase{"[S]\nK=1\n[s]\nL=3\n", "S", "L", 260, "dflt"},
-        ReadCase{"[S]\nE=\n", "S", "E", 260, ""},
+        ReadCase{"[S]\nK=1\n[s]\nL=3\n", "S", "L", 260, "dflt"}, ReadCase{"[S]\nE=\n", "S", "E", 260, ""},
         ReadCase{"[S]\nV=abcdef\n", "S", "V", 4, "abc"},
-        ReadCase{"\xEF\xBB\xBF[S]\nV=1\n", "S", "V", 260, "1"},
-        ReadCase{"", "S", "V", 260, "dflt"}));
+        ReadCase{"\xEF\xBB\xBF[S]\nV=1\n", "S", "V", 260, "1"}, ReadCase{"", "S", "V", 260, "dflt"},
+        // Lines end at CR, LF or CR LF.
+        ReadCase{"[S]\rA=1\rB=2\r", "S", "B", 260, "2"},
+        ReadCase{"[S]\r\nA=1\nB=2\rC=3\r\n", "S", "C", 260, "3"},
+        ReadCase{"[S]\r\nA=1\nB=2\rC=3\r\n", "S", "B", 260, "2"},
+        // Keys before the first header belong to the head section, named "".
+        ReadCase{"A=1\n[S]\nC=3\n", "", "A", 260, "1"}, ReadCase{"A=1\n[S]\nC=3\n", " ", "a", 260, "1"},
+        ReadCase{"\xEF\xBB\xBF"
+                 "A=0\r\n[S]\r\nA=1\r\n",
+                 "", "A", 260, "0"},
+        ReadCase{"[]\nD=4\n", "", "D", 260, "dflt"},
+        // Blanks inside the brackets do not count; the last ']' closes.
+        ReadCase{"[ Section ]\nA=1\n", "section", "A", 260, "1"},
+        ReadCase{"[X] trailing\nE=5\n", "X", "E", 260, "5"}, ReadCase{"[Y\nF=6\n", "Y", "F", 260, "dflt"},
+        // A line without '=' is a key without a value: it hides later ones.
+        ReadCase{"[S]\nnoequals\nnoequals=5\n", "S", "noequals", 260, "dflt"},
+        ReadCase{"[S]\n=6\n", "S", "", 260, "6"},
+        // Quote removal at the buffer's edge: the closing quote goes only when
+        // the rest fits, and then takes the last character copied with it.
+        ReadCase{"[S]\nV=\"abcdef\"\n", "S", "V", 7, "abcde"},
+        ReadCase{"[S]\nV=\"abcdef\"\n", "S", "V", 6, "abcde"},
+        ReadCase{"[S]\nV=\"abcdef\"\n", "S", "V", 8, "abcdef"},
+        ReadCase{"[S]\nV=\"abcdef\"\n", "S", "V", 1, ""}, ReadCase{"[S]\nV=''\n", "S", "V", 260, ""},
+        ReadCase{"[S]\nV='x'y'\n", "S", "V", 260, "x'y"},
+        // Only the blanks of the C locale, and ^Z, are trimmed.
+        ReadCase{"[S]\nA=\xA0x\xA0\nB=\x1Ay\x1A\n", "S", "A", 260, "\xA0x\xA0"},
+        ReadCase{"[S]\nA=\xA0x\xA0\nB=\x1Ay\x1A\n", "S", "B", 260, "y"}));
+
+// The default is trimmed of trailing spaces and then copied like a value:
+// a quoted default loses its quotes.
+TEST(ProfileRead, DefaultsFollowValueRules) {
+  auto doc = Document::Parse("[S]\nA=1\n");
+  EXPECT_EQ(ReadString(doc, "S", "Z", "dflt  ", 260), "dflt");
+  EXPECT_EQ(ReadString(doc, "S", "Z", " d ", 260), " d");
+  EXPECT_EQ(ReadString(doc, "S", "Z", "'q'", 260), "q");
+  EXPECT_EQ(ReadString(doc, "S", "Z", "'q'", 3), "q");
+  EXPECT_EQ(ReadString(doc, "S", "Z", "'q'", 2), "");
+  EXPECT_EQ(GetString(QX_SOURCE_DIR "/no/such/file.ini", "S", "A", "\"x\"", 260), "x");
+}
+
+// Names and values end at a NUL byte.
+TEST(ProfileRead, NulEndsValue) {
+  auto doc = Document::Parse(std::string("[S]\nA=x\0y\nB\0q=2\n", 17));
+  EXPECT_EQ(ReadString(doc, "S", "A", "dflt", 260), "x");
+  EXPECT_EQ(ReadString(doc, "S", "B", "dflt", 260), "2");
+}
+
+TEST(ProfileRead, Integers) {
+  auto doc = Document::Parse(
+      "[N]\nA=12\nB= -5 \nC=0x1F\nD=abc\nE=\nF=12abc\nH='12'\nI=\"0x10\"\nJ=4294967296\nN=0o17\nO=0b101\n"
+      "V=0X1f\nY='\x01 9'\nU=" +
+      std::string(40, '1') + "\n");
+  struct Case {
+    const char* key;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {{"A", 12},
+                        {"B", 0xFFFFFFFBu},
+                        {"C", 31},
+                        {"D", 0},
+                        {"E", 77},
+                        {"F", 12},
+                        {"H", 12},
+                        {"I", 16},
+                        {"J", 0},
+                        {"N", 15},
+                        {"O", 5},
+                        {"V", 0},
+                        {"Y", 9},
+                        {"Z", 77},
+                        // read through a 30-character buffer: 29 ones, wrapped to 32 bits
+                        {"U", 0x671C71C7u}};
+  for (const auto& c : cases) EXPECT_EQ(ReadInt(doc, "N", c.key, 77), c.expected) << c.key;
+}
+
+TEST(ProfileNames, ListedAsTheSystemDoes) {
+  auto doc =
+      Document::Parse("top=0\n[S]\nnoequals\nK=1\n;I=1\n#H=2\n[T]\nX=9\n[s]\nL=4\n[ Pad ]\nP=1\n[]\nQ=1\n");
+  // Every named section, duplicates included; empty names are not listed.
+  EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"S", "T", "s", "Pad"}));
+  // Keys with a value of the first section of the name; ';' names are not
+  // listed; the name asked for is compared as given.
+  EXPECT_EQ(doc.KeyNames("s"), (std::vector<std::string>{"K", "#H"}));
+  EXPECT_EQ(doc.KeyNames(""), (std::vector<std::string>{"top"}));
+  EXPECT_TRUE(doc.KeyNames(" S").empty());
+}
 
 TEST(ProfileEdit, KeepsOtherLines) {
   auto doc = Document::Parse("; note\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
