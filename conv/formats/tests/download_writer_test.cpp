@@ -1,0 +1,89 @@
+#include "download_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "conv_test_util.h"
+
+namespace qx::conv {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+TEST(DownloadWriter, HeaderChecksumLengthTitleAndDatabase) {
+  TempDir dir;
+  Context ctx;
+  const std::string source = dir.Write("My.Label.ltx", "[Template]\nDatabaseFile=Customers.2024.csv\n");
+  const std::string path = dir.File("out.xb3");
+  {
+    CDownloadWriter out(path, true);
+    out.Begin();
+    for (int i = 0; i < 256; ++i) out.WriteByte(0xFF);
+    out.PadToEven();
+    ASSERT_TRUE(out.Finish(ctx, kTypeTemplate, source));
+  }
+  auto f = ReadBytes(path);
+  ASSERT_EQ(f.size(), 128u + 256u);
+  EXPECT_EQ(f[0], 0x90);
+  EXPECT_EQ(f[1], 0x80);
+  EXPECT_EQ(std::string(f.begin() + 2, f.begin() + 5), "720");
+  EXPECT_EQ(testing::Word(f, 6), 256);
+  EXPECT_EQ(testing::Word(f, 14), 0xFF00);
+  EXPECT_EQ(testing::Dword(f, 16), 256u);
+  EXPECT_NE(testing::Dword(f, 20) | testing::Dword(f, 24), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[32])), "My");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[48])), "Customers");
+  EXPECT_EQ(ctx.lastError, kNoError);
+}
+
+TEST(DownloadWriter, OddBodyIsPaddedAndLongTitlesAreCut) {
+  TempDir dir;
+  Context ctx;
+  const std::string source = dir.Write("ABCDEFGHIJKLMNOPQRST", "x");
+  const std::string path = dir.File("out.xb3");
+  {
+    CDownloadWriter out(path, true);
+    out.Begin();
+    out.WriteByte(1);
+    out.PadToEven();
+    ASSERT_TRUE(out.Finish(ctx, kTypeDatabase, source));
+  }
+  auto f = ReadBytes(path);
+  EXPECT_EQ(f.size(), 130u);
+  EXPECT_EQ(testing::Dword(f, 16), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[32])), "ABCDEFGHIJKLMN");
+  EXPECT_EQ(f[46], 0);
+}
+
+TEST(DownloadWriter, UnreadableSourceSetsCode3AndKeepsTheFirstHeader) {
+  TempDir dir;
+  Context ctx;
+  const std::string path = dir.File("out.xb3");
+  {
+    CDownloadWriter out(path, true);
+    out.Begin();
+    out.WriteWord(0x1234);
+    EXPECT_FALSE(out.Finish(ctx, kTypeBitmap, dir.File("missing.bmp")));
+  }
+  auto f = ReadBytes(path);
+  EXPECT_EQ(ctx.lastError, kFinishFileError);
+  EXPECT_EQ(testing::Word(f, 6), 0);  // the header was not rewritten
+}
+
+TEST(DownloadWriter, OpeningAnExistingFileReadsItsHeader) {
+  TempDir dir;
+  Context ctx;
+  const std::string path = dir.File("out.xb3");
+  {
+    CDownloadWriter out(path, true);
+    out.Begin();
+    out.WriteWord(7);
+    ASSERT_TRUE(out.Finish(ctx, kTypeMessageTable, ""));
+  }
+  CDownloadWriter again(path, false);
+  EXPECT_EQ(again.Header()[6], 2304 & 0xFF);
+  EXPECT_EQ(again.Header()[7], 2304 >> 8);
+}
+
+}  // namespace
+}  // namespace qx::conv
