@@ -1,29 +1,23 @@
 #include "database_fields.h"
 
-#include "qx/platform/files.h"
+#include <algorithm>
+
+#include "csv_file.h"
 
 namespace qx::conv {
 
-// Placeholder until the CSV reader is in: the file must be readable, and its
-// first line is split at commas.
 std::vector<std::string> ReadDatabaseHeader(Context& ctx, const std::string& path) {
   std::vector<std::string> fields;
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) {
+  CCsvFile csv;
+  if (!csv.Read(path)) {
     ctx.Fail(kCsvUnreadable);
     return fields;
   }
-  std::string line;
-  for (unsigned char c : *bytes) {
-    if (c == '\n' || c == '\r') break;
-    line.push_back(static_cast<char>(c));
-  }
-  std::size_t start = 0;
-  while (true) {
-    auto comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(csv.FieldsPerRow(), 0)), csv.FieldCount());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string_view field = csv.Field(i);
+    // Fields compare as text: a zero byte ends them.
+    fields.emplace_back(field.substr(0, field.find('\0')));
   }
   return fields;
 }

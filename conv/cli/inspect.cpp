@@ -1,0 +1,174 @@
+#include "inspect.h"
+
+#include <cstdio>
+
+namespace qx::conv::inspect {
+
+bool Cursor::Word(std::uint16_t& v) {
+  if (Remaining() < 2) return false;
+  v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+  pos_ += 2;
+  return true;
+}
+
+bool Cursor::Dword(std::uint32_t& v) {
+  std::uint16_t lo = 0, hi = 0;
+  if (Remaining() < 4) return false;
+  Word(lo);
+  Word(hi);
+  v = lo | (static_cast<std::uint32_t>(hi) << 16);
+  return true;
+}
+
+bool Cursor::Byte(std::uint8_t& v) {
+  if (Remaining() < 1) return false;
+  v = bytes_[pos_++];
+  return true;
+}
+
+bool Cursor::PeekWord(std::uint16_t& v) const {
+  if (Remaining() < 2) return false;
+  v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+  return true;
+}
+
+bool Cursor::Skip(std::size_t n) {
+  if (Remaining() < n) return false;
+  pos_ += n;
+  return true;
+}
+
+Bytes Cursor::Take(std::size_t n) {
+  n = std::min(n, Remaining());
+  Bytes part = bytes_.subspan(pos_, n);
+  pos_ += n;
+  return part;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
+  return buf;
+}
+
+void HexDump(Bytes bytes, std::ostream& out, const std::string& indent, std::size_t limit) {
+  const std::size_t n = std::min(bytes.size(), limit);
+  for (std::size_t i = 0; i < n; i += 16) {
+    out << indent;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%04zx ", i);
+    out << buf;
+    for (std::size_t j = i; j < i + 16 && j < n; ++j) {
+      std::snprintf(buf, sizeof buf, " %02X", bytes[j]);
+      out << buf;
+    }
+    out << '\n';
+  }
+  if (bytes.size() > limit) out << indent << "... " << (bytes.size() - limit) << " more bytes\n";
+}
+
+std::string CharName(std::uint16_t code) {
+  const std::uint8_t plane = static_cast<std::uint8_t>(code >> 8);
+  const std::uint8_t cell = static_cast<std::uint8_t>(code);
+  if ((plane == 0x10 || plane == 0x14) && cell >= 0x20 && cell < 0x7F) return std::string(1, static_cast<char>(cell));
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "<%04X>", code);
+  return buf;
+}
+
+namespace {
+
+const char* TypeName(std::uint16_t type) {
+  switch (type) {
+    case 256: return "template";
+    case 512: return "database";
+    case 2048: return "bitmap";
+    case 2304: return "message table";
+    default: return "unknown";
+  }
+}
+
+// Calendar date and time of a file time (UTC), without the C library's
+// time functions, which differ between systems.
+std::string FileTimeText(std::uint64_t ticks) {
+  if (ticks == 0) return "none";
+  const std::int64_t secs = static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
+  std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+  const std::int64_t rest = secs - days * 86400;
+  // Days since 1970-01-01 to year, month, day (proleptic Gregorian).
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(y),
+                static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return buf;
+}
+
+std::string Text(Bytes bytes) {
+  std::string s;
+  for (std::uint8_t b : bytes) {
+    if (b == 0) break;
+    s.push_back(static_cast<char>(b));
+  }
+  return s;
+}
+
+}  // namespace
+
+bool InspectHeader(Bytes file, std::ostream& out) {
+  if (file.size() < 128 || file[0] != 0x90 || file[1] != 0x80 || file[2] != '7' || file[3] != '2' || file[4] != '0') {
+    return false;
+  }
+  Cursor c(file);
+  std::uint16_t type = 0, checksum = 0;
+  std::uint32_t length = 0, timeLo = 0, timeHi = 0;
+  c.Skip(6);
+  c.Word(type);
+  c.Skip(6);
+  c.Word(checksum);
+  c.Dword(length);
+  c.Dword(timeLo);
+  c.Dword(timeHi);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 128; i < file.size(); ++i) sum += file[i];
+  const std::uint64_t time = timeLo | (static_cast<std::uint64_t>(timeHi) << 32);
+  out << "download header\n";
+  out << "  type          " << type << " (" << TypeName(type) << ")\n";
+  out << "  checksum      " << Hex(checksum, 4)
+      << ((sum & 0xFFFF) == checksum ? " (matches body)" : " (body sums to " + Hex(sum & 0xFFFF, 4) + ")") << "\n";
+  out << "  body length   " << length
+      << (length == file.size() - 128 ? " (matches file)" : " (file body is " + std::to_string(file.size() - 128) + ")")
+      << "\n";
+  out << "  source time   " << Hex(timeHi, 8) << Hex(timeLo, 8).substr(2) << " (" << FileTimeText(time) << " UTC)\n";
+  out << "  title         \"" << Text(file.subspan(32, 15)) << "\"\n";
+  out << "  database      \"" << Text(file.subspan(48, 80)) << "\"\n";
+  return true;
+}
+
+bool InspectFile(Bytes file, std::ostream& out) {
+  if (InspectHeader(file, out)) {
+    const std::uint16_t type = static_cast<std::uint16_t>(file[6] | (file[7] << 8));
+    const Bytes body = file.subspan(128);
+    switch (type) {
+      case 256: InspectTemplateBody(body, out); break;
+      case 512: InspectDatabaseBody(body, out); break;
+      case 2048: InspectBitmapBody(body, out); break;
+      case 2304: InspectMessageBody(body, out); break;
+      default:
+        out << "body (unknown type)\n";
+        HexDump(body, out, "  ");
+    }
+    return true;
+  }
+  return InspectPackage(file, out);
+}
+
+}  // namespace qx::conv::inspect

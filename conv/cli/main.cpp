@@ -1,0 +1,181 @@
+// qxtconv: command-line host of the converter library. Each conversion
+// subcommand calls one export of the library, then prints the last-error
+// code with its meaning; the exit status is 0 only on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "inspect.h"
+#include "qxtconv.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: qxtconv [options] COMMAND ARGS...\n"
+    "\n"
+    "Conversions (each calls one function of the converter library):\n"
+    "  ltx2xb3 TEMPLATE.ltx OUT.xb3    label template to download file      (CnvLtxToXb3)\n"
+    "  csv2xb3 DATA.csv OUT.xb3        CSV database to download file        (CnvCsvToXb3)\n"
+    "  bmp2xb3 IMAGE.bmp OUT.xb3       bitmap to download file              (CnvBmpToXb3)\n"
+    "  qms2xb3 TABLE.qms OUT.xb3       message table to download file       (CnvQmsToXb3)\n"
+    "  xb32qms IN.xb3 OUT.qms          accepted and ignored by the library  (CnvXb3ToQms)\n"
+    "  ltx2qpk TEMPLATE.ltx OUT.qpk    label template to transfer package   (CnvLtxToQpk)\n"
+    "  xb32qpk IN.xb3 OUT.qpk          download file to transfer package    (CnvXb3ToQpk)\n"
+    "Queries:\n"
+    "  keyinfo KIND [INDEX]            storage key name and count (GetKeyInfo; KIND e.g. 256)\n"
+    "  query ITEM VALUE                capability query (QueryInfo)\n"
+    "  flag                            the template flag (GetLTXFlag)\n"
+    "Inspection:\n"
+    "  inspect FILE...                 decode download files and packages into readable text\n"
+    "\n"
+    "Options:\n"
+    "  --mode 0|1|2        character mode before converting (QueryInfo item 6); 1 is the\n"
+    "                      double-byte (Shift-JIS) mode; default: as after Initialize (0)\n"
+    "  --driver-dir DIR    printer-driver directory holding the model data files\n"
+    "                      (portable build: sets QX_DRIVER_DIR; on Windows the spooler's\n"
+    "                      directory is always used)\n"
+    "  --init TEXT         initialization string passed to Initialize (default empty)\n"
+    "  -q, --quiet         print nothing on success\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "Exit status: 0 when the library reports success, 1 when it reports failure,\n"
+    "2 for a usage error.\n";
+
+const char* ErrorMeaning(int code) {
+  switch (code) {
+    case 0: return "no error";
+    case 1: return "the CSV file cannot be opened or read";
+    case 2: return "a bitmap cannot be loaded";
+    case 3: return "file error while finishing the download file";
+    case 4: return "not enough memory";
+    case 6: return "no object in the template, or the conversion failed (file cannot be created or read)";
+    case 8: return "the template has more than 1000 objects";
+    case 11: return "the source is not for printer 3237";
+    case 14: return "a barcode or 2D barcode could not be encoded and was left out";
+    case 17: return "barcode data length outside the range of its symbology";
+    default: return "unknown code";
+  }
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "qxtconv: %s\n(try qxtconv --help)\n", message);
+  return 2;
+}
+
+int Inspect(const std::vector<std::string>& files) {
+  int status = 0;
+  for (const auto& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "qxtconv: cannot open %s\n", path.c_str());
+      status = 1;
+      continue;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::cout << "== " << path << " (" << bytes.size() << " bytes)\n";
+    if (!qx::conv::inspect::InspectFile(bytes, std::cout)) {
+      std::cout << "not a download file or transfer package\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  std::string mode, init, driverDir;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "-q" || a == "--quiet") {
+      quiet = true;
+    } else if (a == "--mode") {
+      if (!value(mode) || (mode != "0" && mode != "1" && mode != "2")) return Usage("--mode takes 0, 1 or 2");
+    } else if (a == "--driver-dir") {
+      if (!value(driverDir)) return Usage("--driver-dir needs a directory");
+    } else if (a == "--init") {
+      if (!value(init)) return Usage("--init needs a text");
+    } else if (a.size() > 1 && a[0] == '-' && args.empty()) {
+      return Usage(("unknown option " + a).c_str());
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.empty()) return Usage("no command given");
+  const std::string command = args[0];
+  args.erase(args.begin());
+
+  if (command == "inspect") {
+    if (args.empty()) return Usage("inspect needs at least one file");
+    return Inspect(args);
+  }
+  if (command == "flag") {
+    std::printf("0x%04X\n", static_cast<unsigned>(GetLTXFlag()));
+    return 0;
+  }
+  if (command == "keyinfo") {
+    if (args.empty() || args.size() > 2) return Usage("keyinfo takes KIND [INDEX]");
+    const auto kind = static_cast<uint32_t>(std::strtoul(args[0].c_str(), nullptr, 0));
+    uint32_t count = 0;
+    char name[16] = "";
+    if (args.size() == 1) {
+      const QXBOOL ok = GetKeyInfo(0, kind, nullptr, &count);
+      std::printf("kind %u: %u keys%s\n", kind, count, ok ? "" : " (no key names for this kind)");
+      return ok ? 0 : 1;
+    }
+    const auto index = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
+    const QXBOOL ok = GetKeyInfo(index, kind, name, &count);
+    std::printf("kind %u, key %u: \"%s\" (of %u)%s\n", kind, index, name, count, ok ? "" : " - not available");
+    return ok ? 0 : 1;
+  }
+  if (command == "query") {
+    if (args.size() != 2) return Usage("query takes ITEM VALUE");
+    const auto item = static_cast<uint32_t>(std::strtoul(args[0].c_str(), nullptr, 0));
+    const auto v = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
+    std::printf("%u\n", QueryInfo(item, v, 0));
+    return 0;
+  }
+
+  using Conversion = QXBOOL(QXTCONV_CALL*)(const char*, const char*);
+  struct Entry {
+    const char* name;
+    Conversion fn;
+  } const conversions[] = {{"ltx2xb3", CnvLtxToXb3}, {"csv2xb3", CnvCsvToXb3}, {"bmp2xb3", CnvBmpToXb3},
+                           {"qms2xb3", CnvQmsToXb3}, {"xb32qms", CnvXb3ToQms}, {"ltx2qpk", CnvLtxToQpk},
+                           {"xb32qpk", CnvXb3ToQpk}};
+  for (const auto& c : conversions) {
+    if (command != c.name) continue;
+    if (args.size() != 2) return Usage((command + " takes SOURCE OUTPUT").c_str());
+    if (!driverDir.empty()) {
+      std::string assignment = "QX_DRIVER_DIR=" + driverDir;
+      static std::string keep;
+      keep = assignment;
+      putenv(keep.data());
+    }
+    Initialize(init.c_str());
+    if (!mode.empty()) QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
+    const QXBOOL ok = c.fn(args[0].c_str(), args[1].c_str());
+    const int code = TcGetLastError();
+    if (!ok || !quiet) {
+      std::printf("%s %s -> %s: %s, last error %d (%s)\n", command.c_str(), args[0].c_str(), args[1].c_str(),
+                  ok ? "ok" : "FAILED", code, ErrorMeaning(code));
+    }
+    return ok ? 0 : 1;
+  }
+  return Usage(("unknown command " + command).c_str());
+}
