@@ -1,0 +1,170 @@
+// qxcaps-query: loads the capabilities library the way the printer driver
+// does, asks it every capability code and prints the answers, with the media
+// list as a table.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "caps_query.h"
+#include "qx/platform/dynlib.h"
+#include "qxcaps/core_abi.h"
+
+namespace {
+
+using Query = std::int32_t(QX_STDCALL*)(const char*, const char*, std::uint16_t, void*, const void*);
+
+constexpr char kUsage[] =
+    "Usage: qxcaps-query [--library PATH] [--x-dpi N] [--y-dpi N] [--rotated]\n"
+    "Loads the capabilities library (default: " QX_CAPS_FILE_NAME
+    " beside this program), which\n"
+    "loads the driver core from the subfolder \"3\" of the printer-driver directory\n"
+    "(portable build: QX_DRIVER_DIR, else the host description), and prints the\n"
+    "answer to every capability code and the media list as a table.\n"
+    "  --x-dpi N, --y-dpi N  resolution of the job's device mode (dmPrintQuality,\n"
+    "                        dmYResolution); twice the model's doubles dot values\n"
+    "  --rotated             set the orientation flag of the device mode\n";
+
+int Get16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+unsigned GetU16(const std::uint8_t* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
+std::uint32_t GetU32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::int32_t Get32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetU32(p)); }
+// A zero-terminated ANSI text for the terminal: bytes above 0x7F (whose
+// meaning depends on the code page) are shown as \xNN.
+std::string Text(const std::uint8_t* p, std::size_t size) {
+  std::string out;
+  for (std::size_t n = 0; n < size && p[n] != 0; ++n) {
+    if (p[n] < 0x80) {
+      out += static_cast<char>(p[n]);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", p[n]);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+bool ParseInt(const char* text, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < -32768 || v > 32767) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string library;
+  int xDpi = 0;
+  int yDpi = 0;
+  bool rotated = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--library" && i + 1 < argc) {
+      library = argv[++i];
+    } else if (arg == "--x-dpi" && i + 1 < argc && ParseInt(argv[i + 1], xDpi)) {
+      ++i;
+    } else if (arg == "--y-dpi" && i + 1 < argc && ParseInt(argv[i + 1], yDpi)) {
+      ++i;
+    } else if (arg == "--rotated") {
+      rotated = true;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (library.empty()) {
+    const std::string self = argv[0];
+    const std::size_t slash = self.find_last_of("/\\");
+    library = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + QX_CAPS_FILE_NAME;
+  }
+
+  qx::LibraryHandle handle = qx::LoadDynamicLibrary(library);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "qxcaps-query: cannot load %s (missing, or loading the media data failed)\n",
+                 library.c_str());
+    return 1;
+  }
+  auto query = reinterpret_cast<Query>(qx::FindLibrarySymbol(handle, "MyDeviceCapabilities"));
+  if (query == nullptr) {
+    std::fprintf(stderr, "qxcaps-query: %s does not export MyDeviceCapabilities\n", library.c_str());
+    qx::FreeDynamicLibrary(handle);
+    return 1;
+  }
+
+  // An ANSI device mode: 156 public bytes, then a 32-byte private part.
+  std::vector<std::uint8_t> devmode(156 + 32, 0);
+  auto put16 = [&](std::size_t at, int v) {
+    devmode[at] = static_cast<std::uint8_t>(v);
+    devmode[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  put16(qxcaps::devmode::kSize, 156);
+  put16(qxcaps::devmode::kDriverExtra, 32);
+  put16(qxcaps::devmode::kPrintQuality, xDpi);
+  put16(qxcaps::devmode::kYResolution, yDpi);
+  if (rotated) devmode[156 + qxcaps::devmode::kPrivateFlags + 2] = 0x10;  // 0x100000
+
+  const std::uint16_t codes[] = {257, 269, 270, 271, 274, 275, 276, 278, 279, 280};
+  std::printf("Library: %s\nDevice mode: dmPrintQuality %d, dmYResolution %d, orientation flag %s\n\n",
+              library.c_str(), xDpi, yDpi, rotated ? "set" : "clear");
+  std::printf("Capability  Result\n");
+  for (std::uint16_t code : codes) {
+    const std::int32_t r = query(nullptr, nullptr, code, nullptr, devmode.data());
+    std::printf("%10u  %ld", static_cast<unsigned>(code), static_cast<long>(r));
+    if (code == 269) std::printf(" (0x%08lX)", static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+    if (code == 278) std::printf(" (0x%04lX)", static_cast<unsigned long>(r & 0xFFFF));
+    std::printf("\n");
+  }
+  if (query(nullptr, nullptr, 278, nullptr, nullptr) == -1) {
+    std::fprintf(stderr, "qxcaps-query: the library answers -1: loading the media data failed\n");
+    qx::FreeDynamicLibrary(handle);
+    return 1;
+  }
+
+  std::vector<std::uint8_t> limits(2 * qxcaps::kLengthLimitRecordSize, 0);
+  query(nullptr, nullptr, 270, limits.data(), devmode.data());
+  std::printf("\nLength limits (270)\n");
+  for (int i = 0; i < 2; ++i) {
+    const std::uint8_t* r = limits.data() + i * qxcaps::kLengthLimitRecordSize;
+    std::printf("  %-8s %3u mm  %5d dots  \"%s\"  \"%s\"\n", i == 0 ? "minimum" : "maximum", r[0],
+                Get16(r + 1), Text(r + 3, 50).c_str(), Text(r + 53, 50).c_str());
+  }
+
+  const std::int32_t count = query(nullptr, nullptr, 257, nullptr, devmode.data());
+  std::vector<std::uint8_t> media(static_cast<std::size_t>(count > 0 ? count : 0) * qxcaps::kMediaRecordSize,
+                                  0);
+  std::vector<std::uint8_t> margins(
+      static_cast<std::size_t>(count > 0 ? count : 0) * qxcaps::kMarginRecordSize, 0);
+  if (count > 0) {
+    query(nullptr, nullptr, 257, media.data(), devmode.data());
+    query(nullptr, nullptr, 279, margins.data(), devmode.data());
+  }
+  std::printf("\nMedia (257, 279): %ld\n", static_cast<long>(count));
+  std::printf("%5s %5s %3s %6s %6s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s %8s  %-28s %s\n", "Id", "AltId",
+              "Grp", "W dot", "L dot", "W .1mm", "L .1mm", "Side", "Lead", "PW dot", "PL dot", "PW.1mm",
+              "PL.1mm", "M flags", "Margins", "Flags", "Name", "Second name");
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::uint8_t* r = media.data() + i * qxcaps::kMediaRecordSize;
+    const std::uint8_t* m = margins.data() + i * qxcaps::kMarginRecordSize;
+    char marginText[64];
+    std::snprintf(marginText, sizeof marginText, "%ld,%ld,%ld,%ld", static_cast<long>(Get32(m + 4)),
+                  static_cast<long>(Get32(m + 8)), static_cast<long>(Get32(m + 12)),
+                  static_cast<long>(Get32(m + 16)));
+    std::printf("%5u %5u %3u %6d %6d %6d %6d %5d %5d %6d %6d %6d %6d %6lX %6s %8lX  %-28s %s\n", GetU16(r),
+                GetU16(r + 128), r[130], Get16(r + 112), Get16(r + 2), Get16(r + 114), Get16(r + 4),
+                Get16(r + 116), Get16(r + 6), Get16(r + 118), Get16(r + 8), Get16(r + 120), Get16(r + 122),
+                static_cast<unsigned long>(GetU32(m)), marginText,
+                static_cast<unsigned long>(GetU32(r + 124)), Text(r + 12, 50).c_str(),
+                Text(r + 62, 50).c_str());
+  }
+  qx::FreeDynamicLibrary(handle);
+  return 0;
+}

@@ -1,0 +1,43 @@
+// UTF-16 to the ANSI code page through Windows, without best-fit mappings.
+#include "qx/platform/wide_to_ansi.h"
+
+#include <windows.h>
+
+namespace qx {
+namespace {
+
+// The bytes of one code unit, or "?" when the code page has no exact mapping.
+// Units are converted one by one so that each unmapped unit (including each
+// half of a surrogate pair) gives exactly one '?'.
+std::string ConvertUnit(char16_t unit, std::uint16_t codePage) {
+  if (unit >= 0xD800 && unit <= 0xDFFF) return "?";
+  wchar_t wide = static_cast<wchar_t>(unit);
+  char bytes[8] = {};
+  int written = 0;
+  if (codePage == CP_UTF8) {
+    // UTF-8 allows neither WC_NO_BEST_FIT_CHARS nor the used-default flag;
+    // every non-surrogate unit has an exact mapping there.
+    written = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, bytes, sizeof bytes, nullptr, nullptr);
+    if (written <= 0) return "?";
+  } else {
+    BOOL usedDefault = FALSE;
+    written = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes, sizeof bytes, nullptr,
+                                  &usedDefault);
+    if (written <= 0 || usedDefault) return "?";
+  }
+  return std::string(bytes, static_cast<std::size_t>(written));
+}
+
+}  // namespace
+
+std::string WideToAnsi(std::u16string_view text, std::uint16_t codePage, std::size_t maxBytes) {
+  std::string out;
+  for (char16_t unit : text) {
+    std::string bytes = ConvertUnit(unit, codePage);
+    if (out.size() + bytes.size() > maxBytes) break;
+    out += bytes;
+  }
+  return out;
+}
+
+}  // namespace qx
