@@ -80,11 +80,10 @@ function(qx_add_fuzzer)
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  set(corpus_args)
-  if(F_CORPUS)
-    set(corpus_args ${F_CORPUS})
-  endif()
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=20000 -max_len=65536 -rss_limit_mb=2048 ${corpus_args}
+  # New inputs go to a scratch folder of the build; seed folders are only read.
+  set(work ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME})
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=20000 -max_len=65536 -rss_limit_mb=2048 -timeout=30 ${work} ${F_CORPUS}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()

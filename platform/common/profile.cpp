@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "qx/platform/files.h"
 
@@ -20,6 +21,12 @@ std::string_view Trim(std::string_view s) {
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -60,27 +67,36 @@ struct Document::Impl {
     std::string name;
     std::size_t line;  // line of the header; npos for the unnamed head
     std::vector<Key> keys;
+    // First key of each name (folded to lower case), for lookups in
+    // constant time on large files.
+    std::unordered_map<std::string, std::size_t> keyIndex = {};
   };
   std::vector<std::string> lines;
   std::vector<Section> sections;
+  // First section of each name (folded to lower case).
+  std::unordered_map<std::string, std::size_t> sectionIndex;
   bool crlf = true;
   bool bom = false;
 
   // Lookups trim the name asked for; the head section answers to "".
   const Section* FindSection(std::string_view name) const {
-    name = Trim(name);
-    for (const auto& s : sections) {
-      if (SameName(s.name, name)) return &s;
-    }
-    return nullptr;
+    auto it = sectionIndex.find(Folded(Trim(UpToNul(name))));
+    return it == sectionIndex.end() ? nullptr : &sections[it->second];
   }
 
   static const Key* FindKey(const Section& s, std::string_view name) {
-    name = Trim(name);
-    for (const auto& k : s.keys) {
-      if (SameName(k.name, name)) return &k;
+    auto it = s.keyIndex.find(Folded(Trim(UpToNul(name))));
+    return it == s.keyIndex.end() ? nullptr : &s.keys[it->second];
+  }
+
+  void BuildIndexes() {
+    sectionIndex.clear();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      auto& section = sections[i];
+      sectionIndex.emplace(Folded(section.name), i);
+      section.keyIndex.clear();
+      for (std::size_t k = 0; k < section.keys.size(); ++k) section.keyIndex.emplace(Folded(section.keys[k].name), k);
     }
-    return nullptr;
   }
 
   void Index() {
@@ -104,6 +120,7 @@ struct Document::Impl {
             Key{UpToNul(Trim(line.substr(0, eq))), UpToNul(Trim(line.substr(eq + 1))), true, i});
       }
     }
+    BuildIndexes();
   }
 };
 
