@@ -6,7 +6,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 else()
   set(QX_PORTIO_DECORATION "")
 endif()
-set(QX_PORTIO_DEF ${CMAKE_CURRENT_BINARY_DIR}/qxportio.def)
+set(QX_PORTIO_DEF ${CMAKE_CURRENT_BINARY_DIR}/qxportio.def CACHE INTERNAL "module definition of qxportio.dll")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/qxportio.def.in ${QX_PORTIO_DEF} @ONLY)
 
 if(NOT CMAKE_DLLTOOL)
