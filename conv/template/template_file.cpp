@@ -55,13 +55,23 @@ std::string CTemplateFile::SectionName(ObjectKind kind, std::int32_t index) {
   return pattern + std::to_string(index);
 }
 
-CTemplateFile::CTemplateFile(Context& ctx, std::string path)
-    : ctx_(ctx), path_(std::move(path)), doc_(ctx.profiles.Load(path_)) {}
+CTemplateFile::CTemplateFile(Context& ctx, std::string path, ReadPolicy policy)
+    : ctx_(ctx),
+      path_(std::move(path)),
+      doc_(policy == ReadPolicy::kParseOnce ? ctx.profiles.Load(path_) : nullptr),
+      policy_(policy) {}
 
 std::optional<std::string> CTemplateFile::Raw(std::string_view section, std::string_view key,
                                               std::size_t buffer) const {
-  if (!doc_->Find(section, key)) return std::nullopt;
-  return profile::ReadString(*doc_, section, key, "", buffer);
+  std::shared_ptr<const profile::Document> doc = doc_;
+  if (policy_ == ReadPolicy::kRereadEveryKey) {
+    auto bytes = ReadWholeFile(path_);
+    doc = std::make_shared<const profile::Document>(
+        bytes ? profile::Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+              : profile::Document{});
+  }
+  if (!doc->Find(section, key)) return std::nullopt;
+  return profile::ReadString(*doc, section, key, "", buffer);
 }
 
 std::int32_t CTemplateFile::GetTemplateInt(std::string_view key) const {

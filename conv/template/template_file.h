@@ -38,7 +38,13 @@ inline constexpr std::size_t kStringBuffer = 1000;
 
 class CTemplateFile {
  public:
-  CTemplateFile(Context& ctx, std::string path);
+  // kParseOnce answers from the document parsed once per file version;
+  // kRereadEveryKey reads and parses the file for every key, as the
+  // platform's profile functions would (kept as the baseline of the
+  // converter's benchmark).
+  enum class ReadPolicy { kParseOnce, kRereadEveryKey };
+
+  CTemplateFile(Context& ctx, std::string path, ReadPolicy policy = ReadPolicy::kParseOnce);
 
   const std::string& Path() const { return path_; }
 
@@ -80,6 +86,7 @@ class CTemplateFile {
   Context& ctx_;
   std::string path_;
   std::shared_ptr<const profile::Document> doc_;
+  ReadPolicy policy_;
 };
 
 const char* CountKey(ObjectKind kind);

@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes as a template file to the whole template
+// conversion, in both character modes.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "drivers.h"
+
+namespace {
+
+std::string Scratch(const char* name) {
+  static const std::string dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("qxconv-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string ltx = Scratch("t.ltx");
+  const std::string out = Scratch("t.xb3");
+  {
+    std::ofstream f(ltx, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::filesystem::remove(out);
+  qx::conv::Context ctx;
+  ctx.charMode = size > 0 && (data[0] & 1) ? 1 : 0;
+  ctx.codePage = 1252;
+  qx::conv::ConvertTemplate(ctx, ltx, out);
+  return 0;
+}
