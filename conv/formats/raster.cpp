@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,31 @@ inline std::size_t CountRun(const std::uint8_t* row, std::size_t limit) {
   return n;
 }
 
+// Length of a literal starting at row[0]: 1 plus the following bytes that
+// differ from their predecessor, at most `limit`.
+inline std::size_t LiteralLength(const std::uint8_t* row, std::size_t limit) {
+  std::size_t n = 1;
+  // Eight neighbour pairs at a time: a zero byte of (next ^ previous) marks
+  // the first byte equal to its predecessor.
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  while (n + 8 <= limit) {
+    std::uint64_t next, previous;
+    std::memcpy(&next, row + n, 8);
+    std::memcpy(&previous, row + n - 1, 8);
+    const std::uint64_t d = next ^ previous;
+    const std::uint64_t zero = (d - kLow) & ~d & kHigh;
+    if (zero != 0) {
+      // The lowest flagged byte is exact (little-endian: the first in memory).
+      if constexpr (std::endian::native == std::endian::little)
+        return n + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+      break;
+    }
+    n += 8;
+  }
+  while (n < limit && row[n] != row[n - 1]) ++n;
+  return n;
+}
+
 }  // namespace
 
 std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::uint8_t* out) {
@@ -39,9 +65,7 @@ std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::u
     }
     // A literal: up to 128 bytes, ending before a byte equal to its
     // predecessor (that pair starts the next run).
-    const std::size_t limit = std::min<std::size_t>(left, 128);
-    n = 1;
-    while (n < limit && row[p + n] != row[p + n - 1]) ++n;
+    n = LiteralLength(row + p, std::min<std::size_t>(left, 128));
     *o++ = static_cast<std::uint8_t>(n - 1);
     std::memcpy(o, row + p, n);
     o += n;
