@@ -1,12 +1,30 @@
+#include "download_writer.h"
 #include "drivers.h"
+#include "message_table.h"
 
 namespace qx::conv {
 
-// Placeholder until this conversion is built: fails with the general code.
-bool ConvertMessageTable(Context& ctx, const std::string&, const std::string&) {
+bool ConvertMessageTable(Context& ctx, const std::string& tablePath, const std::string& downloadPath) {
   ctx.lastError = kNoError;
-  ctx.Fail(kGeneralFailure);
-  return false;
+  ctx.droppedObject = 0;
+  return RunDriver(ctx, [&] {
+    const CMessageTable table(ctx, tablePath);
+    if (!IsSupportedPrinterId(table.PrinterId())) {
+      ctx.Fail(kWrongPrinter);
+      return false;
+    }
+    CDownloadWriter out(downloadPath, true);
+    WriteMessageBody(table, out, CCharCoder(ctx.charMode, ctx.codePage));
+    out.PadToEven();
+    out.Finish(ctx, kTypeMessageTable, tablePath);
+    out.Close();
+    if (ctx.lastError != kNoError) return false;
+    if (ctx.droppedObject != 0) {
+      ctx.Fail(kObjectDropped);
+      return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace qx::conv
