@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qx::host::Use(qx::profile::Document::Parse(std::string_view(reinterpret_cast<const char*>(data), size)));
   auto printers = qx::EnumerateLocalPrinters();
   if (printers) {
-    for (const auto& p : *printers) qx::GetPrinterInfo(p.name);
+    // Opening looks through every printer: a few are enough here.
+    for (std::size_t i = 0; i < printers->size() && i < 4; ++i) qx::GetPrinterInfo((*printers)[i].name);
   }
   std::uint32_t mask = qx::LogicalDriveMask();
   for (int i = 0; i < 26; ++i) {

@@ -51,8 +51,11 @@ bool Declared(char letter) {
 
 std::uint32_t LogicalDriveMask() {
   std::uint32_t mask = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (Declared(letter)) mask |= 1u << (letter - 'A');
+  for (const auto& name : host::Description().SectionNames()) {
+    if (name.size() != 7) continue;
+    char letter = name[6];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter >= 'A' && letter <= 'Z' && SameNoCase(name, Section(letter))) mask |= 1u << (letter - 'A');
   }
   return mask;
 }
