@@ -251,6 +251,43 @@ TEST(ProfileDifferential, MissingFileGivesDefaults) {
   EXPECT_EQ(qx::profile::GetInt(file, "S", "A", -3), GetPrivateProfileIntA("S", "A", -3, file.c_str()));
 }
 
+// Writes: the system rewrites the whole file in its own layout while we keep
+// every other line, so the files are compared by what reads back from them.
+TEST(ProfileDifferential, WritesReadBackTheSame) {
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Write writes[] = {
+      {"S", "A", "new"},       {"s", "NEWKEY", "v"},   {"Fresh", "K", "1"},      {"", "Head", "h"},
+      {" S ", " A ", " pad "}, {"S", "B", "'quoted'"}, {"S", "noequals", "now"}, {"T", "X", ""},
+  };
+  const std::string base =
+      "top=0\r\n[S]\r\nA=1\r\nnoequals\r\nB=2\r\n\r\n; note\r\n[T]\r\nX=9\r\n[s]\r\nA=3\r\n";
+  const std::vector<std::pair<const char*, const char*>> queries = {
+      {"", "top"}, {"", "Head"},   {"S", "A"}, {"S", "B"}, {"S", "NEWKEY"}, {"S", "noequals"},
+      {"T", "X"},  {"Fresh", "K"}, {"S", "B"}, {"s", "a"}, {"", "A"},
+  };
+  TempFolder dir;
+  int n = 0;
+  for (const auto& w : writes) {
+    ++n;
+    std::string theirs = dir.Write("sys" + std::to_string(n) + ".ini", base);
+    std::string ours = dir.Write("our" + std::to_string(n) + ".ini", base);
+    ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.value, theirs.c_str()));
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, theirs.c_str());  // flush the system's cache
+    ASSERT_TRUE(qx::profile::WriteString(ours, w.section, w.key, w.value));
+    for (const auto& [section, key] : queries) {
+      EXPECT_EQ(SystemString(ours, section, key, "dflt", 260),
+                SystemString(theirs, section, key, "dflt", 260))
+          << "write [" << Show(w.section) << "] " << Show(w.key) << "=" << Show(w.value) << ", read ["
+          << Show(section) << "] " << Show(key);
+    }
+    EXPECT_EQ(ShowList(SystemNames(ours, nullptr)), ShowList(SystemNames(theirs, nullptr))) << Show(w.key);
+  }
+}
+
 // ----------------------------------------------------------------------------
 // MulDiv
 
