@@ -11,9 +11,12 @@
 // the first transfer; a call that finds it broken fails and the next call
 // connects again. Every call returns within about its time-out; a read
 // returns as soon as some bytes have arrived.
-#include <windows.h>
+// Winsock must come before windows.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdint>

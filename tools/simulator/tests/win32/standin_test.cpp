@@ -1,9 +1,13 @@
 // The product's binding of qxportio by ordinal, through our import library,
 // against our stand-in library and a loopback TCP peer in this process.
-#include <gtest/gtest.h>
-#include <windows.h>
+// Winsock must come before windows.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
