@@ -120,7 +120,8 @@ void TitleSection(Bytes section, std::ostream& out) {
   std::string text, codes;
   std::uint16_t w = 0;
   while (c.Word(w)) {
-    codes += " " + Hex(w, 2).substr(2);
+    codes.push_back(' ');
+    codes += Hex(w, 2).substr(2);
     text.push_back(w >= 0x20 && w < 0x7F && w != 0x5C ? static_cast<char>(w) : '.');
   }
   out << "  " << section.size() / 2 << " display codes:" << codes << "  \"" << text << "\"\n";

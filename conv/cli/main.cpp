@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "inspect.h"
-#include "qxtconv.h"
+#include "library_binding.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ const char kUsage[] =
     "                      (portable build: sets QX_DRIVER_DIR; on Windows the spooler's\n"
     "                      directory is always used)\n"
     "  --init TEXT         initialization string passed to Initialize (default empty)\n"
+    "  --library PATH      converter library to load (default: the one beside qxtconv)\n"
     "  -q, --quiet         print nothing on success\n"
     "  -h, --help          this text\n"
     "\n"
@@ -90,7 +91,7 @@ int Inspect(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  std::string mode, init, driverDir;
+  std::string mode, init, driverDir, libraryPath;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
       if (!value(mode) || (mode != "0" && mode != "1" && mode != "2")) return Usage("--mode takes 0, 1 or 2");
     } else if (a == "--driver-dir") {
       if (!value(driverDir)) return Usage("--driver-dir needs a directory");
+    } else if (a == "--library") {
+      if (!value(libraryPath)) return Usage("--library needs a path");
     } else if (a == "--init") {
       if (!value(init)) return Usage("--init needs a text");
     } else if (a.size() > 1 && a[0] == '-' && args.empty()) {
@@ -124,8 +127,21 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage("inspect needs at least one file");
     return Inspect(args);
   }
+  qx::conv::ConverterLibrary lib;
+  std::string error;
+  if (libraryPath.empty()) libraryPath = qx::conv::ConverterLibrary::DefaultPath();
+  if (!driverDir.empty()) {
+    // Read by the library's Initialize on the portable build.
+    static std::string assignment;
+    assignment = "QX_DRIVER_DIR=" + driverDir;
+    putenv(assignment.data());
+  }
+  if (!lib.Load(libraryPath, error)) {
+    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+    return 2;
+  }
   if (command == "flag") {
-    std::printf("0x%04X\n", static_cast<unsigned>(GetLTXFlag()));
+    std::printf("0x%04X\n", static_cast<unsigned>(lib.GetLTXFlag()));
     return 0;
   }
   if (command == "keyinfo") {
@@ -134,12 +150,12 @@ int main(int argc, char** argv) {
     uint32_t count = 0;
     char name[16] = "";
     if (args.size() == 1) {
-      const QXBOOL ok = GetKeyInfo(0, kind, nullptr, &count);
+      const QXBOOL ok = lib.GetKeyInfo(0, kind, nullptr, &count);
       std::printf("kind %u: %u keys%s\n", kind, count, ok ? "" : " (no key names for this kind)");
       return ok ? 0 : 1;
     }
     const auto index = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
-    const QXBOOL ok = GetKeyInfo(index, kind, name, &count);
+    const QXBOOL ok = lib.GetKeyInfo(index, kind, name, &count);
     std::printf("kind %u, key %u: \"%s\" (of %u)%s\n", kind, index, name, count, ok ? "" : " - not available");
     return ok ? 0 : 1;
   }
@@ -147,30 +163,23 @@ int main(int argc, char** argv) {
     if (args.size() != 2) return Usage("query takes ITEM VALUE");
     const auto item = static_cast<uint32_t>(std::strtoul(args[0].c_str(), nullptr, 0));
     const auto v = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
-    std::printf("%u\n", QueryInfo(item, v, 0));
+    std::printf("%u\n", lib.QueryInfo(item, v, 0));
     return 0;
   }
 
-  using Conversion = QXBOOL(QXTCONV_CALL*)(const char*, const char*);
   struct Entry {
     const char* name;
-    Conversion fn;
-  } const conversions[] = {{"ltx2xb3", CnvLtxToXb3}, {"csv2xb3", CnvCsvToXb3}, {"bmp2xb3", CnvBmpToXb3},
-                           {"qms2xb3", CnvQmsToXb3}, {"xb32qms", CnvXb3ToQms}, {"ltx2qpk", CnvLtxToQpk},
-                           {"xb32qpk", CnvXb3ToQpk}};
+    qx::conv::ConverterLibrary::ConvertFn fn;
+  } const conversions[] = {{"ltx2xb3", lib.CnvLtxToXb3}, {"csv2xb3", lib.CnvCsvToXb3}, {"bmp2xb3", lib.CnvBmpToXb3},
+                           {"qms2xb3", lib.CnvQmsToXb3}, {"xb32qms", lib.CnvXb3ToQms}, {"ltx2qpk", lib.CnvLtxToQpk},
+                           {"xb32qpk", lib.CnvXb3ToQpk}};
   for (const auto& c : conversions) {
     if (command != c.name) continue;
     if (args.size() != 2) return Usage((command + " takes SOURCE OUTPUT").c_str());
-    if (!driverDir.empty()) {
-      std::string assignment = "QX_DRIVER_DIR=" + driverDir;
-      static std::string keep;
-      keep = assignment;
-      putenv(keep.data());
-    }
-    Initialize(init.c_str());
-    if (!mode.empty()) QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
+    lib.Initialize(init.c_str());
+    if (!mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
     const QXBOOL ok = c.fn(args[0].c_str(), args[1].c_str());
-    const int code = TcGetLastError();
+    const int code = lib.TcGetLastError();
     if (!ok || !quiet) {
       std::printf("%s %s -> %s: %s, last error %d (%s)\n", command.c_str(), args[0].c_str(), args[1].c_str(),
                   ok ? "ok" : "FAILED", code, ErrorMeaning(code));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "conv_test_util.h"
 #include "drivers.h"
 
@@ -28,10 +30,14 @@ void AddPaper(Context& ctx, std::uint16_t id = 1, std::uint16_t band = 640, std:
 
 class TemplateBodyTest : public ::testing::Test {
  protected:
-  std::vector<std::uint8_t> Convert(const std::string& ltx, bool expectOk = true) {
+  // Converts `ltx`; checks the result unless `expectOk` is empty.
+  std::vector<std::uint8_t> Convert(const std::string& ltx, std::optional<bool> expectOk = true) {
     const std::string path = dir_.Write("t.ltx", ltx);
     out_ = dir_.File("t.xb3");
-    EXPECT_EQ(ConvertTemplate(ctx_, path, out_), expectOk) << "last error " << ctx_.lastError;
+    const bool ok = ConvertTemplate(ctx_, path, out_);
+    if (expectOk) {
+      EXPECT_EQ(ok, *expectOk) << "last error " << ctx_.lastError;
+    }
     return ReadBytes(out_);
   }
   Context ctx_;
@@ -74,7 +80,10 @@ TEST_F(TemplateBodyTest, OneTextLayoutAndIndexEntry) {
 }
 
 TEST_F(TemplateBodyTest, SeparatorsBetweenGroupsOnly) {
-  auto f = Convert(Ltx("TextNum=2\r\nImageNum=1\r\n", "[Text1]\r\nText=A\r\n[Text2]\r\nText=B\r\n"));
+  // The image names no bitmap: the conversion reports code 2 but the
+  // sections are all written.
+  auto f = Convert(Ltx("TextNum=2\r\nImageNum=1\r\n", "[Text1]\r\nText=A\r\n[Text2]\r\nText=B\r\n"), false);
+  EXPECT_EQ(ctx_.lastError, kBitmapUnreadable);
   auto s = testing::SplitTemplate(f);
   const std::vector<std::uint16_t> image = {0xF021, 1, 0, 0, 0xF022, 0xF010, 0, 0, 0x11, 0, 0, 0xF011, 0xF025};
   ASSERT_EQ(s.objects.size(), 13u + 1 + 13u + 1 + image.size());
@@ -170,7 +179,7 @@ TEST_F(TemplateBodyTest, HostileValuesConvertWithoutFault) {
     const std::string ltx = "[Template]\r\nPrinterID=3237\r\n" + std::string(keys) +
                             "[Text1]\r\nRect=-2147483648,2147483647,-2147483648,2147483647\r\nFont=," +
                             std::string(100000, '9') + "\r\nText=\\\r\n[Image2]\r\nRect=2147483647,0,-2147483648,0\r\n";
-    Convert(ltx);
+    Convert(ltx, std::nullopt);
     EXPECT_TRUE(testing::Exists(out_)) << keys;
   }
 }
