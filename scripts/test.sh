@@ -16,5 +16,18 @@ for p in "${presets[@]}"; do
   echo "=== $p: test"
   if ctest --preset "$p" -j "$jobs" --no-tests=error; then summary+=("$p: passed"); else summary+=("$p: FAILED"); status=1; fi
 done
+# The Windows libraries must write the same bytes as the portable one.
+winbins=()
+for p in "${presets[@]}"; do
+  case "$p" in win64|win32) winbins+=("build/$p/bin") ;; esac
+done
+if [[ " ${presets[*]} " == *" native "* ]] && [ ${#winbins[@]} -gt 0 ]; then
+  echo "=== examples: portable and Windows builds write the same bytes"
+  if bash scripts/compare-builds.sh build/native/bin "${winbins[@]}"; then
+    summary+=("compare: passed")
+  else
+    summary+=("compare: FAILED"); status=1
+  fi
+fi
 printf '%s\n' "${summary[@]}"
 exit $status

@@ -12,6 +12,7 @@
 
 #include "inspect.h"
 #include "library_binding.h"
+#include "qx/platform/system_info.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char kUsage[] =
     "  keyinfo KIND [INDEX]            storage key name and count (GetKeyInfo; KIND e.g. 256)\n"
     "  query ITEM VALUE                capability query (QueryInfo)\n"
     "  flag                            the template flag (GetLTXFlag)\n"
+    "  driver-dir                      print the printer-driver directory Initialize reads\n"
     "Inspection:\n"
     "  inspect FILE...                 decode download files and packages into readable text\n"
     "\n"
@@ -123,19 +125,23 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
 
-  if (command == "inspect") {
-    if (args.empty()) return Usage("inspect needs at least one file");
-    return Inspect(args);
-  }
-  qx::conv::ConverterLibrary lib;
-  std::string error;
-  if (libraryPath.empty()) libraryPath = qx::conv::ConverterLibrary::DefaultPath();
   if (!driverDir.empty()) {
     // Read by the library's Initialize on the portable build.
     static std::string assignment;
     assignment = "QX_DRIVER_DIR=" + driverDir;
     putenv(assignment.data());
   }
+  if (command == "inspect") {
+    if (args.empty()) return Usage("inspect needs at least one file");
+    return Inspect(args);
+  }
+  if (command == "driver-dir") {
+    std::printf("%s\n", qx::PrinterDriverDirectory().c_str());
+    return 0;
+  }
+  qx::conv::ConverterLibrary lib;
+  std::string error;
+  if (libraryPath.empty()) libraryPath = qx::conv::ConverterLibrary::DefaultPath();
   if (!lib.Load(libraryPath, error)) {
     std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
     return 2;
