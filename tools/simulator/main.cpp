@@ -48,7 +48,8 @@ Files:
   --endpoint-file FILE    write the endpoint to FILE once listening
   --verbose               log every command to standard error
   --help                  show this text
-Numbers are decimal or 0x hexadecimal. Stops on SIGINT or SIGTERM.
+Numbers are decimal or 0x hexadecimal, here and in the control file. Stops
+on SIGINT or SIGTERM.
 )";
 
 qx::sim::Server* g_server = nullptr;

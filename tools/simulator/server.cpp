@@ -61,7 +61,9 @@ void ApplyControl(const std::string& iniText, PrinterConfig& printer, TransportC
   auto number = [&](const char* key) -> std::optional<long long> {
     auto v = doc.Find("Printer", key);
     if (!v) return std::nullopt;
-    auto n = ScanDecimal(*v);
+    std::string_view text = *v;
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    auto n = hex ? ScanHex(text) : ScanDecimal(text);
     if (!n || n->value < 0) return std::nullopt;
     return n->value;
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -164,6 +165,29 @@ TEST_F(HostDescription, GarbageFilesGiveAnEmptyOrPartialHostWithoutFailing) {
     EXPECT_TRUE(EnumerateLocalPrinters()->empty());
   }
   std::filesystem::remove_all(dir);
+}
+
+// The commented example of the documentation says what it means.
+TEST_F(HostDescription, ExampleFileReadsAsDocumented) {
+  ::setenv("QX_HOST", QX_SOURCE_DIR "/examples/host.ini", 1);
+  host::Reload();
+  auto printers = EnumerateLocalPrinters();
+  ASSERT_TRUE(printers);
+  ASSERT_EQ(printers->size(), 3u);
+  EXPECT_EQ((*printers)[1].name, u"QX-7100 Office");
+  EXPECT_EQ((*printers)[1].attributes, kPrinterAttributeWorkOffline);
+  EXPECT_EQ(host::String("UsbPorts", "usb001", ""), "unix:/tmp/qxprinter.sock");
+  EXPECT_EQ(
+      ReadMachineString(u"SOFTWARE\\Corvell Industries, Ltd.\\Qintal\\Driver\\3.0\\QX-7100", u"ModelID"),
+      std::u16string(u"QX7100"));
+  EXPECT_EQ(LogicalDriveMask(), (1u << 2) | (1u << 4) | (1u << 5));
+  EXPECT_EQ(GetVolumeLabel(u"E:\\"), std::u16string(u"QX-7100"));
+  EXPECT_FALSE(GetVolumeLabel(u"F:\\"));
+  EXPECT_TRUE(IsUserAdministrator());
+  EXPECT_EQ(UserLocaleAbbreviation(), std::u16string(u"ENU"));
+  if (std::getenv("QX_DRIVER_DIR") == nullptr) {
+    EXPECT_EQ(PrinterDriverDirectory(), "/opt/qx/driver");
+  }
 }
 
 TEST(ModulePath, IsTheRunningProgram) {

@@ -3,8 +3,10 @@
 // simulator is a real socket peer.
 #include "qx/platform/portio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -261,6 +263,55 @@ TEST(PortIoArguments, BadCallsAndUnusableEndpointsFail) {
   EXPECT_EQ(QxPortWrite(0, nullptr, data, 4, &count, 10), 0);
   EXPECT_EQ(QxPortWrite(0, "USBLAN", nullptr, 4, &count, 10), 0);
   EXPECT_EQ(QxPortRead(0, "USBLAN", data, 4, nullptr, 10), 0);
+  ::unsetenv("QX_HOST");
+  qx::host::Reload();
+  std::filesystem::remove_all(pattern);
+}
+
+// A dev: endpoint: a pseudo-terminal in raw mode stands in for a printer
+// device node.
+TEST(PortIoDevice, BytesMoveBothWaysAndAQuietDeviceTimesOut) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::string slavePath = ::ptsname(master);
+  int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+
+  char pattern[] = "/tmp/qxportio-dev-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string host = std::string(pattern) + "/host.ini";
+  std::ofstream(host) << "[UsbPorts]\nUSB060=dev:" << slavePath << "\n";
+  ::setenv("QX_HOST", host.c_str(), 1);
+  qx::host::Reload();
+
+  std::uint32_t count = 0;
+  ASSERT_NE(QxPortWrite(0, "USB060", kStatus.data(), 5, &count, 300), 0);
+  EXPECT_EQ(count, 5u);
+  Bytes atDevice(5);
+  ASSERT_EQ(::read(master, atDevice.data(), 5), 5);
+  EXPECT_EQ(atDevice, kStatus);
+
+  const std::uint8_t answer[3] = {7, 8, 9};
+  ASSERT_EQ(::write(master, answer, 3), 3);
+  Bytes reply(8);
+  ASSERT_NE(QxPortRead(0, "USB060", reply.data(), 8, &count, 300), 0);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), Bytes({7, 8, 9}));
+
+  auto start = Clock::now();
+  EXPECT_EQ(QxPortRead(0, "USB060", reply.data(), 8, &count, 120), 0);
+  EXPECT_EQ(count, 0u);
+  EXPECT_GE(ElapsedMs(start), 110);
+  EXPECT_LT(ElapsedMs(start), 400);
+
+  ::close(slave);
+  ::close(master);
   ::unsetenv("QX_HOST");
   qx::host::Reload();
   std::filesystem::remove_all(pattern);
