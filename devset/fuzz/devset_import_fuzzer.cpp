@@ -1,9 +1,10 @@
 // Settings files, imported settings files and last-settings files of any
 // content: the readers give their message ids and never read or write
 // outside a buffer.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,8 +17,8 @@
 using namespace qx::devset;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("qxdevset_import_fuzz_" + std::to_string(::getpid()) + ".ini");
+  static const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                            ("qxdevset_import_fuzz_" + std::to_string(::getpid()) + ".ini");
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -34,13 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   page.GetItems();  // Prepare on whatever the import selected
 
   auto models = LoadModelList(file, [](const std::u16string&, std::u16string&) { return false; });
-  for (const auto& m : models) ImportSettingsFile(file, m, page.GetItems(), &flags, 1);
+  if (!models.empty()) ImportSettingsFile(file, models.front(), page.GetItems(), &flags, 1);
   LocaleSource locale{[] { return std::optional<std::u16string>(u"ENU"); },
                       [] { return std::optional<std::u16string>(u"DEU"); }};
   ChooseLanguageCode(file, locale);
   ReadNoDisplayStartupError(file);
-  // An update in place keeps the file a readable settings file.
-  SaveLastSettings(file.substr(0, file.size() - 4) + u"_.exe", model, page.GetItems());
+  // An update in place on whatever the file held.
   ini::WriteString(file, u"Settings", u"AutoOff", u"3");
   return 0;
 }

@@ -11,7 +11,7 @@ using namespace qx::devset;
 
 namespace {
 
-class Clock final : public qx::IClock {
+class FakeClock final : public qx::IClock {
  public:
   std::uint32_t TickCount() override { return now; }
   void Sleep(std::uint32_t ms) override { now += ms; }
@@ -65,7 +65,7 @@ class Host final : public IHost {
   qx::IClock& Clock() override { return clock; }
   static qx::PrinterInfo Printer() { return {u"P1", u"QX-7100", u"USB001", 0}; }
   Io io;
-  Clock clock;
+  FakeClock clock;
 };
 
 }  // namespace
