@@ -63,6 +63,8 @@ TEST_P(BarcodeTemplateTest, ObjectSection) {
   const std::string out = dir.File("t.xb3");
   EXPECT_EQ(ConvertTemplate(ctx, ltx, out), c.result);
   EXPECT_EQ(ctx.lastError, c.lastError);
+  // Both failures of the barcode writers raise the dropped-object flag.
+  EXPECT_EQ(ctx.droppedObject, c.result ? 0 : 1);
   const auto bytes = ReadBytes(out);
   ASSERT_GT(bytes.size(), 148u);  // the file is written in every case
   const auto sections = SplitTemplate(bytes);
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"too long", "BarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=0\r\nCheckDigit=1\r\nRect=10,20,300,120\r\nData=" + kDigits50 + "\r\n",
              Join({Control(0), kFont, {0xF009, 0x0040, 0x0408, 100, 0xF00B}, Repeat(0x37, 50)}), false, 17},
-        // 17 wins over a dropped object, whatever the order.
+        // 17 wins over a dropped object.
         Case{"dropped and too long", "BarcodeNum=2\r\n",
              "[Barcode1]\r\nProtocol=6\r\nData=12\r\n[Barcode2]\r\nProtocol=99\r\n",
              Join({Control(0),
