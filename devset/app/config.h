@@ -59,6 +59,12 @@ std::optional<std::u16string> LookUpLanguageCode(const std::u16string& abbreviat
 std::optional<std::u16string> ChooseLanguageCode(const std::u16string& settingsFile,
                                                  const LocaleSource& locale);
 
+// Whether a start-up message box reads right to left: the language code is
+// "ARE" exactly, or no code was chosen yet and the desktop is right to left.
+inline bool StartupMessageIsRightToLeft(const std::u16string& languageCode, bool desktopRightToLeft) {
+  return languageCode == u"ARE" || (languageCode.empty() && desktopRightToLeft);
+}
+
 // The language resource file without its extension: program folder, "res",
 // program file title, "_" and the code ("" when the title is empty).
 std::u16string LanguageResourceBase(const std::u16string& modulePath, const std::u16string& code);

@@ -74,6 +74,14 @@ TEST_F(ConfigTest, LanguageCodeChoice) {
   EXPECT_EQ(LookUpLanguageCode(u"", ini), std::nullopt);
 }
 
+TEST(StartupMessages, RightToLeftOnlyForAreOrAnRtlDesktopBeforeTheCodeIsKnown) {
+  EXPECT_TRUE(StartupMessageIsRightToLeft(u"ARE", false));
+  EXPECT_FALSE(StartupMessageIsRightToLeft(u"are", true));
+  EXPECT_FALSE(StartupMessageIsRightToLeft(u"ENU", true));
+  EXPECT_TRUE(StartupMessageIsRightToLeft(u"", true));
+  EXPECT_FALSE(StartupMessageIsRightToLeft(u"", false));
+}
+
 TEST_F(ConfigTest, NoDisplayStartupErrorDefaultsTo255) {
   EXPECT_EQ(ReadNoDisplayStartupError(ini), 255u);
   WriteText(ini, "[Property]\nNoDisplayStartupError=1\n");
