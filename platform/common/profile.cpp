@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "qx/platform/files.h"
+#include "qx/platform/system_info.h"
+#include "qx/platform/wide_to_ansi.h"
 
 namespace qx::profile {
 namespace {
@@ -95,7 +97,8 @@ struct Document::Impl {
       auto& section = sections[i];
       sectionIndex.emplace(Folded(section.name), i);
       section.keyIndex.clear();
-      for (std::size_t k = 0; k < section.keys.size(); ++k) section.keyIndex.emplace(Folded(section.keys[k].name), k);
+      for (std::size_t k = 0; k < section.keys.size(); ++k)
+        section.keyIndex.emplace(Folded(section.keys[k].name), k);
     }
   }
 
@@ -327,11 +330,47 @@ std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string
 }
 
 namespace {
-Document LoadFile(const std::string& path) {
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) return Document{};
-  return Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+bool IsUtf16(const std::vector<unsigned char>& b) {
+  return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
 }
+
+// A file with a UTF-16 byte order mark holds wide text: it is read in the
+// system's ANSI code page, as the ANSI profile functions hand it out.
+std::string Utf16ToAnsi(const std::vector<unsigned char>& b) {
+  bool little = b[0] == 0xFF;
+  std::u16string wide;
+  wide.reserve(b.size() / 2);
+  for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
+    unsigned lo = little ? b[i] : b[i + 1];
+    unsigned hi = little ? b[i + 1] : b[i];
+    wide.push_back(static_cast<char16_t>(hi << 8 | lo));
+  }
+  return WideToAnsi(wide, AnsiCodePage(), static_cast<std::size_t>(-1));
+}
+
+struct Loaded {
+  Document doc;
+  bool exists = false;    // the file is there
+  bool readable = false;  // and its contents could be read
+  bool wide = false;      // in UTF-16
+};
+
+Loaded LoadFileInfo(const std::string& path) {
+  Loaded out;
+  out.exists = StatFile(path).has_value();
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return out;
+  out.readable = true;
+  if (IsUtf16(*bytes)) {
+    out.wide = true;
+    out.doc = Document::Parse(Utf16ToAnsi(*bytes));
+  } else {
+    out.doc = Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  }
+  return out;
+}
+
+Document LoadFile(const std::string& path) { return LoadFileInfo(path).doc; }
 }  // namespace
 
 std::shared_ptr<const Document> Cache::Load(const std::string& path) {
@@ -370,7 +409,12 @@ std::uint32_t GetInt(const std::string& path, std::string_view section, std::str
 
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value) {
-  Document doc = LoadFile(path);
+  Loaded file = LoadFileInfo(path);
+  // A file that is there but cannot be read is not replaced by a file with
+  // only this value; a UTF-16 file is not rewritten in the ANSI code page
+  // (characters outside it would be lost).
+  if ((file.exists && !file.readable) || file.wide) return false;
+  Document& doc = file.doc;
   doc.SetValue(section, key, value);
   std::string text = doc.Serialize();
   std::FILE* f = std::fopen(path.c_str(), "wb");

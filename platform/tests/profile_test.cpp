@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 namespace qx::profile {
 namespace {
 
@@ -129,6 +133,53 @@ TEST(ProfileEdit, KeepsOtherLines) {
   doc.DeleteSection("b");
   doc.DeleteKey("A", "X");
   EXPECT_EQ(doc.Serialize(), "; note\r\n[A]\r\nz=3\r\n\r\n[C]\r\nw=5\r\n");
+}
+
+// Files on disk: UTF-16 files are read in the ANSI code page (1252 here: the
+// portable default, and the code page the Windows suites run with), and a
+// write never replaces a file it could not read back faithfully.
+class ProfileFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("qxprofile" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Write(const char* name, const std::string& bytes) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProfileFile, Utf16IsReadInTheAnsiCodePage) {
+  const std::string le("\xFF\xFE[\0S\0]\0\r\0\n\0A\0=\0\xE9\0\xAC\x20\r\0\n\0", 24);
+  const std::string be("\xFE\xFF\0[\0S\0]\0\r\0\n\0A\0=\0\xE9\x20\xAC\0\r\0\n", 24);
+  for (const auto& bytes : {le, be}) {
+    std::string path = Write("wide.ini", bytes);
+    EXPECT_EQ(GetString(path, "S", "A", "", 260), "\xE9\x80");
+    // Not rewritten in the ANSI code page.
+    EXPECT_FALSE(WriteString(path, "S", "A", "x"));
+    EXPECT_EQ(Read(path), bytes);
+  }
+}
+
+TEST_F(ProfileFile, WriteKeepsOtherLinesOnDisk) {
+  std::string path = Write("plain.ini", "; keep\n[S]\nA=1\n");
+  EXPECT_TRUE(WriteString(path, "s", "B", "2"));
+  EXPECT_EQ(Read(path), "; keep\n[S]\nA=1\nB=2\n");
+  std::string fresh = (dir_ / "new.ini").string();
+  EXPECT_TRUE(WriteString(fresh, "S", "A", "1"));
+  EXPECT_EQ(GetString(fresh, "S", "A", "", 260), "1");
 }
 
 }  // namespace

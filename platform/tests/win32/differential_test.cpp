@@ -76,7 +76,18 @@ struct ProfileCase {
   std::string bytes;
   std::vector<const char*> sections;
   std::vector<const char*> keys;
+  bool fileOnly = false;  // only read through the file functions (UTF-16 files)
 };
+
+std::string Utf16File(std::u16string_view text, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t c : text) {
+    char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
@@ -124,6 +135,12 @@ std::vector<ProfileCase> Corpus() {
                     "[S]\nA=\xA0x\xA0\nB=\x1Ay\x1A\nC=\x01z\x01\nD=\vv\f\nE=\x1Cq\x1F\nF=\x85r\x85\n",
                     {"S"},
                     {"A", "B", "C", "D", "E", "F"}});
+  corpus.push_back({"utf16le",
+                    Utf16File(u"[S]\r\nA=caf\u00e9\r\nB= \u20ac \r\nC='x'\r\n", true),
+                    {"S"},
+                    {"A", "B", "C"},
+                    true});
+  corpus.push_back({"utf16be", Utf16File(u"[S]\r\nA=caf\u00e9\r\n", false), {"S"}, {"A"}, true});
   corpus.push_back({"empty", "", {"S", ""}, {"A"}});
   corpus.push_back({"blank_lines", "  \r\n\r\n\t\r\n", {"S", ""}, {"A"}});
   corpus.push_back({"embedded_nul", std::string("[S]\nA=x\0y\nB=2\n", 14), {"S"}, {"A", "B"}});
@@ -191,7 +208,7 @@ TEST(ProfileDifferential, StringsMatchPrivateProfileFunctions) {
           for (const char* def : kDefaults) {
             std::string system = SystemString(file, section, key, def, size);
             std::string ours = qx::profile::GetString(file, section, key, def, size);
-            std::string parsed = qx::profile::ReadString(doc, section, key, def, size);
+            std::string parsed = c.fileOnly ? ours : qx::profile::ReadString(doc, section, key, def, size);
             if (system != ours || system != parsed) {
               ADD_FAILURE() << c.name << " [" << Show(section) << "] " << Show(key) << " size " << size
                             << " def " << Show(def) << ": system " << Show(system) << " file " << Show(ours)
@@ -214,7 +231,7 @@ TEST(ProfileDifferential, IntegersMatchPrivateProfileFunctions) {
         for (int def : {77, -3}) {
           UINT system = GetPrivateProfileIntA(section, key, def, file.c_str());
           std::uint32_t ours = qx::profile::GetInt(file, section, key, def);
-          std::uint32_t parsed = qx::profile::ReadInt(doc, section, key, def);
+          std::uint32_t parsed = c.fileOnly ? ours : qx::profile::ReadInt(doc, section, key, def);
           if (system != ours || system != parsed) {
             ADD_FAILURE() << c.name << " [" << Show(section) << "] " << Show(key) << " def " << def
                           << ": system " << system << " file " << ours << " parsed " << parsed;
@@ -229,6 +246,7 @@ TEST(ProfileDifferential, NamesMatchEnumeration) {
   TempFolder dir;
   for (const auto& c : Corpus()) {
     std::string file = dir.Write(std::string(c.name) + ".ini", c.bytes);
+    if (c.fileOnly) continue;
     auto doc = qx::profile::Document::Parse(c.bytes);
     EXPECT_EQ(ShowList(SystemNames(file, nullptr)), ShowList(UpToEmpty(doc.SectionNames())))
         << c.name << " sections";
