@@ -107,4 +107,17 @@ grep -qx 'The wrong model is connected. ' "$work/err" || fail "5015 text: $(cat 
 start_sim --off
 [ "$(run apply --auto-off None)" = 1 ] || fail "silent printer"
 grep -q 'Failed to acquire the current settings' "$work/err" || fail "silent printer text: $(cat "$work/err")"
+# Garbage in the host description and the settings file: a clear message, no crash.
+head -c 65536 /dev/urandom > "$work/garbage"
+[ "$(QX_HOST=$work/garbage "$cli" --dir "$work/tool" list </dev/null 2>"$work/err" >/dev/null; echo $?)" = 2 ] ||
+  fail "garbage host description"
+grep -q 'Resource file is not found.' "$work/err" || fail "garbage host text: $(cat "$work/err")"
+cp "$work/garbage" "$work/tool/qxdevset.ini"
+[ "$(run get)" = 2 ] || fail "garbage settings file"
+grep -q 'Resource file is not found.' "$work/err" || fail "garbage settings text: $(cat "$work/err")"
+printf '[LangString]\ndefault=ENU\n' > "$work/tool/qxdevset.ini"
+[ "$(run get)" = 2 ] || fail "settings file without models"
+grep -qx 'The settings file cannot be found.' "$work/err" || fail "5024 text: $(cat "$work/err")"
+rm "$work/tool/qxdevset.ini"
+[ "$(run get)" = 2 ] || fail "no settings file"
 echo "qxdevset-cli end-to-end: passed"
