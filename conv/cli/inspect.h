@@ -6,6 +6,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qx::conv::inspect {
 
@@ -23,14 +24,28 @@ void InspectTemplateBody(Bytes body, std::ostream& out);
 void InspectDatabaseBody(Bytes body, std::ostream& out);
 void InspectBitmapBody(Bytes body, std::ostream& out);
 void InspectMessageBody(Bytes body, std::ostream& out);
-// The image section of a template body (entries with raster blocks).
+// The image section of a template body (entries with raster blocks). A
+// raster block carries neither its length nor its row length: they come
+// from the index entries of the layout section, one reference per image in
+// image order (the block's file offset and the image's height in dots).
+// Without references each block runs to the end of the section and is
+// shown as bytes.
+struct ImageRef {
+  std::uint32_t rasterOffset = 0;
+  std::uint16_t bits = 0;
+};
 void InspectImageSection(Bytes section, std::ostream& out);
+void InspectImageSection(Bytes section, std::size_t sectionOffset, const std::vector<ImageRef>& refs,
+                         std::ostream& out);
 // A transfer package; false when the bytes are not one.
 bool InspectPackage(Bytes file, std::ostream& out);
 
 // Helpers shared by the decoders.
 std::string Hex(std::uint32_t value, int digits);
 void HexDump(Bytes bytes, std::ostream& out, const std::string& indent, std::size_t limit = 256);
+// Readable form of bytes of the PC's code page: printable ASCII as it is,
+// other bytes as \xNN, a line feed as \n, a tab as \t.
+std::string QuotedBytes(Bytes bytes);
 // Readable form of a printer character code (the character, or its code).
 std::string CharName(std::uint16_t code);
 
