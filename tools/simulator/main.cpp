@@ -18,8 +18,8 @@ free one). Prints "listening on ENDPOINT" when ready; ENDPOINT is what the
 host description's [UsbPorts] takes (unix:PATH or tcp:HOST:PORT).
 
 Printer:
-  --series N              series code in byte 3 of the status reply (default 81)
-  --model N               model code in byte 4 of the status reply (default 113)
+  --series N              series code in byte 3 of the status reply (default 52)
+  --model N               model code in byte 4 of the status reply (default 96)
   --auto-off V            auto power-off value at start (default: factory value)
   --calibration V         print position value at start (default: factory value)
   --factory-auto-off V    factory value of the auto power-off (default 0)

@@ -18,8 +18,8 @@ enum class PowerState {
 };
 
 struct PrinterConfig {
-  std::uint8_t seriesCode = 0x51;       // status reply byte 3
-  std::uint8_t modelCode = 0x71;        // status reply byte 4
+  std::uint8_t seriesCode = 52;         // status reply byte 3 (the example settings file's QX-7100)
+  std::uint8_t modelCode = 96;          // status reply byte 4
   std::uint8_t defaultAutoOff = 0;      // factory value of the auto power-off
   std::uint8_t defaultCalibration = 2;  // factory value of the print position
   std::uint32_t resetSilenceMs = 2000;  // deaf time after a factory reset
