@@ -24,6 +24,8 @@
 namespace qx::sim {
 namespace {
 
+constexpr std::size_t kReceivedLimit = 1u << 20;
+
 std::uint64_t NowMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
@@ -288,7 +290,10 @@ void Server::ReadFrom(Client& c, std::uint64_t now) {
   }
   if (n > 0) {
     auto size = static_cast<std::size_t>(n);
-    received_.insert(received_.end(), buffer, buffer + size);
+    // Kept in memory for tests, up to a bound; the record file has it all.
+    if (received_.size() < kReceivedLimit) {
+      received_.insert(received_.end(), buffer, buffer + std::min(size, kReceivedLimit - received_.size()));
+    }
     if (recordFd_ >= 0) {
       [[maybe_unused]] auto w = ::write(recordFd_, buffer, size);
     }

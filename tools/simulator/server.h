@@ -57,6 +57,7 @@ class Server {
     return f(printer_);
   }
   void SetTransport(const TransportConfig& t);
+  // The bytes received so far (the first MiB).
   std::vector<std::uint8_t> Received() const;
   std::size_t ConnectionsAccepted() const;
 
