@@ -20,7 +20,7 @@ std::optional<std::u16string> GetVolumeLabel(const std::u16string& root) {
                                   nullptr, nullptr, nullptr, 0);
   SetErrorMode(previous);
   if (!ok) return std::nullopt;
-  label[MAX_PATH] = L'\0';
+  label[MAX_PATH - 1] = L'\0';
   return std::u16string(reinterpret_cast<const char16_t*>(label));
 }
 
