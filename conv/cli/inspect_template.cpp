@@ -160,8 +160,9 @@ void TwoDRecord(Cursor& c, std::ostream& out) {
   out << "    2D barcode \"Protocol\" " << kind.protocol << ", ";
   switch (kind.protocol) {
     case 10:
-      out << "size code " << h[0] << ", model " << h[1] << ", error correction " << (h[4] | (h[5] << 16))
-          << ", columns " << h[6] << ", rows " << h[7] << ", value " << (h[8] | (h[9] << 16));
+      out << "size code " << h[0] << ", model " << h[1] << ", error correction "
+          << (h[4] | (static_cast<std::uint32_t>(h[5]) << 16)) << ", columns " << h[6] << ", rows " << h[7]
+          << ", value " << (h[8] | (static_cast<std::uint32_t>(h[9]) << 16));
       break;
     case 11:
       out << "size code " << h[0] << ", model " << h[1] << ", error correction " << h[6];

@@ -56,8 +56,7 @@ std::string CTemplateFile::SectionName(ObjectKind kind, std::int32_t index) {
 }
 
 CTemplateFile::CTemplateFile(Context& ctx, std::string path, ReadPolicy policy)
-    : ctx_(ctx),
-      path_(std::move(path)),
+    : path_(std::move(path)),
       doc_(policy == ReadPolicy::kParseOnce ? ctx.profiles.Load(path_) : nullptr),
       policy_(policy) {}
 

@@ -83,7 +83,6 @@ class CTemplateFile {
   std::optional<std::string> Raw(std::string_view section, std::string_view key, std::size_t buffer) const;
   std::int32_t ObjectNumber(ObjectKind kind, std::int32_t index, std::string_view key, bool hex) const;
 
-  Context& ctx_;
   std::string path_;
   std::shared_ptr<const profile::Document> doc_;
   ReadPolicy policy_;

@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "qx/platform/files.h"
@@ -10,7 +11,7 @@ namespace qx::host {
 namespace {
 
 std::mutex g_mutex;
-profile::Document* g_doc = nullptr;
+std::unique_ptr<profile::Document> g_doc;
 
 profile::Document LoadDescription() {
   const char* path = std::getenv("QX_HOST");
@@ -25,26 +26,25 @@ profile::Document LoadDescription() {
 
 const profile::Document& Description() {
   std::lock_guard lock(g_mutex);
-  if (g_doc == nullptr) g_doc = new profile::Document(LoadDescription());
+  if (g_doc == nullptr) g_doc = std::make_unique<profile::Document>(LoadDescription());
   return *g_doc;
 }
 
 void Reload() {
   std::lock_guard lock(g_mutex);
-  delete g_doc;
-  g_doc = new profile::Document(LoadDescription());
+  g_doc = std::make_unique<profile::Document>(LoadDescription());
 }
 
 void Use(profile::Document doc) {
   std::lock_guard lock(g_mutex);
-  delete g_doc;
-  g_doc = new profile::Document(std::move(doc));
+  g_doc = std::make_unique<profile::Document>(std::move(doc));
 }
 
 std::optional<std::string> Value(std::string_view section, std::string_view key) {
-  auto v = Description().Find(section, key);
-  if (!v) return std::nullopt;
-  return std::string(*v);
+  const auto& doc = Description();
+  if (!doc.Find(section, key)) return std::nullopt;
+  // Read as the profile functions read values (one pair of quotes removed).
+  return profile::ReadString(doc, section, key, "", 1u << 16);
 }
 
 std::string String(std::string_view section, std::string_view key, std::string_view def) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "conv_test_util.h"
@@ -34,6 +35,7 @@ class TemplateBodyTest : public ::testing::Test {
   std::vector<std::uint8_t> Convert(const std::string& ltx, std::optional<bool> expectOk = true) {
     const std::string path = dir_.Write("t.ltx", ltx);
     out_ = dir_.File("t.xb3");
+    std::filesystem::remove(out_);
     const bool ok = ConvertTemplate(ctx_, path, out_);
     if (expectOk) {
       EXPECT_EQ(ok, *expectOk) << "last error " << ctx_.lastError;
@@ -181,6 +183,31 @@ TEST_F(TemplateBodyTest, HostileValuesConvertWithoutFault) {
                             std::string(100000, '9') + "\r\nText=\\\r\n[Image2]\r\nRect=2147483647,0,-2147483648,0\r\n";
     Convert(ltx, std::nullopt);
     EXPECT_TRUE(testing::Exists(out_)) << keys;
+  }
+}
+
+TEST_F(TemplateBodyTest, BadTemplatesConvertOrFailWithTheirCode) {
+  std::string big = Ltx("TextNum=3\r\n");
+  while (big.size() < 10u << 20) big += "[Filler" + std::to_string(big.size()) + "]\r\nKey=" + std::string(200, 'v') + "\r\n";
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131) ^ (i >> 3)));
+  struct Case {
+    std::string name, ltx;
+    std::optional<std::int32_t> error;  // empty: converts
+  } cases[] = {
+      {"empty", "", kGeneralFailure},
+      {"binary", binary, kGeneralFailure},
+      {"10 MB", big, std::nullopt},
+      {"65535 texts without sections", Ltx("TextNum=65535\r\n"), kTooManyObjects},
+      {"negative count", Ltx("TextNum=-1\r\n"), kTooManyObjects},
+      {"unparsable count", Ltx("TextNum=many\r\n"), kTooManyObjects},
+      {"huge key", Ltx("TextNum=1\r\n" + std::string(100000, 'K') + "=1\r\n", "[Text1]\r\nText=" + std::string(100000, 'T') + "\r\n"), std::nullopt},
+      {"unit 0", "[Template]\r\nPrinterID=3237\r\nUnit=0\r\nTextNum=1\r\n[Text1]\r\nRect=1,2,3,4\r\nFont=Helsinki,0,0,0,0,0,40,0\r\nLineInterval=100\r\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Convert(c.ltx, std::nullopt);
+    EXPECT_EQ(ctx_.lastError, c.error.value_or(kNoError)) << c.name;
+    EXPECT_EQ(testing::Exists(out_), c.error != kGeneralFailure) << c.name;
   }
 }
 

@@ -30,8 +30,9 @@ class Document {
 
   static Document Parse(std::string_view bytes);
 
-  // The whole value of `key` in `section` (trimmed and unquoted), or empty
-  // when the section or the key does not exist.
+  // The whole value of `key` in `section` as written (trimmed; quotes are
+  // removed only by ReadString), or empty when the section or the key does
+  // not exist.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
   // Section names in file order (first of duplicates only), and the key names
@@ -76,6 +77,12 @@ class Cache {
   };
   std::vector<Entry> entries_;
 };
+
+// Reads and parses a profile file as the platform functions see it: a file
+// with a UTF-16 byte order mark is read in the system's ANSI code page; a
+// file that cannot be read gives an empty document. Use this (or Cache)
+// rather than parsing the raw bytes of a file.
+Document LoadDocument(const std::string& path);
 
 // Whole-file helpers with the platform functions' semantics (the file is
 // read anew on every call).
