@@ -15,9 +15,9 @@ DriveType GetDriveKind(const std::u16string& root) {
 std::optional<std::u16string> GetVolumeLabel(const std::u16string& root) {
   // Keep a drive without a medium from raising a system error box.
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  wchar_t label[MAX_PATH + 1] = {};
-  BOOL ok = GetVolumeInformationW(reinterpret_cast<LPCWSTR>(root.c_str()), label, MAX_PATH + 1, nullptr,
-                                  nullptr, nullptr, nullptr, 0);
+  wchar_t label[MAX_PATH] = {};  // the tool's 260-character label buffer
+  BOOL ok = GetVolumeInformationW(reinterpret_cast<LPCWSTR>(root.c_str()), label, MAX_PATH, nullptr, nullptr,
+                                  nullptr, nullptr, 0);
   SetErrorMode(previous);
   if (!ok) return std::nullopt;
   label[MAX_PATH - 1] = L'\0';
