@@ -370,8 +370,9 @@ Loaded LoadFileInfo(const std::string& path) {
   return out;
 }
 
-Document LoadFile(const std::string& path) { return LoadFileInfo(path).doc; }
 }  // namespace
+
+Document LoadDocument(const std::string& path) { return LoadFileInfo(path).doc; }
 
 std::shared_ptr<const Document> Cache::Load(const std::string& path) {
   auto stamp = StatFile(path);
@@ -385,7 +386,7 @@ std::shared_ptr<const Document> Cache::Load(const std::string& path) {
   e.exists = stamp.has_value();
   e.size = stamp ? stamp->size : 0;
   e.time = stamp ? stamp->time : 0;
-  e.doc = std::make_shared<const Document>(LoadFile(path));
+  e.doc = std::make_shared<const Document>(LoadDocument(path));
   if (it != entries_.end()) {
     *it = std::move(e);
     return it->doc;
@@ -399,12 +400,12 @@ void Cache::Clear() { entries_.clear(); }
 
 std::string GetString(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view def, std::size_t bufferSize) {
-  return ReadString(LoadFile(path), section, key, def, bufferSize);
+  return ReadString(LoadDocument(path), section, key, def, bufferSize);
 }
 
 std::uint32_t GetInt(const std::string& path, std::string_view section, std::string_view key,
                      std::int32_t def) {
-  return ReadInt(LoadFile(path), section, key, def);
+  return ReadInt(LoadDocument(path), section, key, def);
 }
 
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,

@@ -167,6 +167,8 @@ TEST_F(ProfileFile, Utf16IsReadInTheAnsiCodePage) {
   for (const auto& bytes : {le, be}) {
     std::string path = Write("wide.ini", bytes);
     EXPECT_EQ(GetString(path, "S", "A", "", 260), "\xE9\x80");
+    auto doc = LoadDocument(path);
+    EXPECT_EQ(ReadString(doc, "s", "a", "", 260), "\xE9\x80");
     // Not rewritten in the ANSI code page.
     EXPECT_FALSE(WriteString(path, "S", "A", "x"));
     EXPECT_EQ(Read(path), bytes);
