@@ -11,7 +11,8 @@ namespace {
 // Number of bytes equal to row[0] from row[0] on, at most `limit`.
 inline std::size_t CountRun(const std::uint8_t* row, std::size_t limit) {
   const std::uint8_t b = row[0];
-  std::size_t n = 1;
+  if (limit < 2 || row[1] != b) return 1;
+  std::size_t n = 2;
   // Compare eight bytes at a time while they can all be looked at.
   const std::uint64_t pattern = 0x0101010101010101ULL * b;
   while (n + 8 <= limit) {
@@ -27,8 +28,12 @@ inline std::size_t CountRun(const std::uint8_t* row, std::size_t limit) {
 // Length of a literal starting at row[0]: 1 plus the following bytes that
 // differ from their predecessor, at most `limit`.
 inline std::size_t LiteralLength(const std::uint8_t* row, std::size_t limit) {
+  // Short literals are the common case: look at the first bytes one by one.
   std::size_t n = 1;
-  // Eight neighbour pairs at a time: a zero byte of (next ^ previous) marks
+  const std::size_t first = std::min<std::size_t>(limit, 8);
+  while (n < first && row[n] != row[n - 1]) ++n;
+  if (n < first || n == limit) return n;
+  // Then eight neighbour pairs at a time: a zero byte of (next ^ previous) marks
   // the first byte equal to its predecessor.
   constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   while (n + 8 <= limit) {
