@@ -24,7 +24,8 @@
 #endif
 
 #if defined(_WIN32)
-#define QXTCONV_API __declspec(dllexport)
+/* The library's module definition lists the exports by their plain names. */
+#define QXTCONV_API
 #else
 #define QXTCONV_API __attribute__((visibility("default")))
 #endif
