@@ -11,7 +11,6 @@
 #include "../../formats/tests/bmp_builder.h"
 #include "conv_test_util.h"
 #include "drivers.h"
-#include "library.h"
 #include "package_writer.h"
 
 namespace qx::conv {
@@ -88,10 +87,15 @@ class Inspector : public ::testing::Test {
                                    "[2DBarcode1]\r\nRect=0,130,100,230\r\nProtocol=15\r\nData=a,b\r\n"
                                    "[Image1]\r\nRect=0,240,20,260\r\nImageFile=pic.bmp\r\n"));
   }
-  // A context with the paper table of the example model data.
+  // A context whose paper table holds paper id 3 with a printable band of
+  // 640 dots.
   static Context Initialized() {
     Context ctx;
-    EXPECT_TRUE(InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver"));
+    std::vector<std::uint8_t> r(127, 0);
+    r[1 + 7] = 640 & 0xFF;
+    r[1 + 8] = 640 >> 8;
+    r[1 + 20] = 3;
+    ctx.paperTable.Merge(r, 1);
     return ctx;
   }
   Bytes Template() {
