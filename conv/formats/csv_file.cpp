@@ -20,12 +20,10 @@ class CsvLineReader {
     if (size == 0 || csv_.stopped_) return;
     std::size_t out = 0;
     std::size_t i = 0;
+    if (!csv_.sawZero_ && std::memchr(buffer, '\0', size) != nullptr) csv_.sawZero_ = true;
     if (pendingCr_) {
       pendingCr_ = false;
-      if (buffer[0] != '\n') {
-        const char cr = '\r';
-        Pieces(&cr, 1);
-      }
+      if (buffer[0] != '\n') KeepCr();
     }
     // Compact CR LF pairs to LF; a CR at the very end is held back.
     const char* cr = static_cast<const char*>(std::memchr(buffer, '\r', size));
@@ -42,6 +40,7 @@ class CsvLineReader {
           break;
         }
         if (buffer[i + 1] == '\n') continue;
+        csv_.sawCr_ = true;
       }
       buffer[out++] = c;
     }
@@ -52,13 +51,18 @@ class CsvLineReader {
   void End() {
     if (pendingCr_) {
       pendingCr_ = false;
-      const char cr = '\r';
-      Pieces(&cr, 1);
+      KeepCr();
     }
     if (!line_.empty()) EmitLine();
   }
 
  private:
+  void KeepCr() {
+    const char cr = '\r';
+    csv_.sawCr_ = true;
+    Pieces(&cr, 1);
+  }
+
   // Cuts translated text into physical pieces (at most kMaxPiece characters,
   // ending at a line feed when there is one) and joins them into logical
   // lines.
@@ -112,6 +116,8 @@ void CCsvFile::Clear() {
   rows_ = 0;
   failed_ = false;
   stopped_ = false;
+  sawZero_ = false;
+  sawCr_ = false;
 }
 
 bool CCsvFile::Read(const std::string& path) {

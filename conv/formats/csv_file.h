@@ -56,6 +56,11 @@ class CCsvFile {
   // it lies past the end of the list.
   std::string_view RowField(std::size_t row, std::size_t column) const;
 
+  // False when no field can hold a zero byte or a CR (none was read), so
+  // writers can skip looking for them.
+  bool MayHoldZeroBytes() const { return sawZero_; }
+  bool MayHoldCarriageReturns() const { return sawCr_; }
+
   // 0-based index of the first field of the first row (the first
   // FieldsPerRow() fields) equal to `name`, or -1.
   std::int32_t FindColumn(std::string_view name) const;
@@ -75,6 +80,8 @@ class CCsvFile {
   std::int32_t rows_ = 0;
   bool failed_ = false;
   bool stopped_ = false;  // "[Template]" line seen
+  bool sawZero_ = false;  // a zero byte was read
+  bool sawCr_ = false;    // a CR was kept (not part of CR LF)
 };
 
 }  // namespace qx::conv

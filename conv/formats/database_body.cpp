@@ -48,18 +48,20 @@ class BlockOutput {
 };
 
 // A field's text ends at its first zero byte.
-std::string_view AsText(std::string_view field) { return field.substr(0, field.find('\0')); }
+std::string_view AsText(const CCsvFile& csv, std::string_view field) {
+  return csv.MayHoldZeroBytes() ? field.substr(0, field.find('\0')) : field;
+}
 
 // The key of a row: its first field up to its first line feed or CR.
 std::string_view Key(const CCsvFile& csv, std::size_t row) {
-  std::string_view key = AsText(csv.RowField(row, 0));
+  std::string_view key = AsText(csv, csv.RowField(row, 0));
   return key.substr(0, key.find_first_of("\r\n"));
 }
 
 // Length of a row record: F fields, F - 1 tabs, the end word.
 std::uint32_t RecordLength(const CCsvFile& csv, std::size_t row, std::size_t fields) {
   std::size_t length = 2 + (fields > 0 ? fields - 1 : 0);
-  for (std::size_t f = 0; f < fields; ++f) length += AsText(csv.RowField(row, f)).size();
+  for (std::size_t f = 0; f < fields; ++f) length += AsText(csv, csv.RowField(row, f)).size();
   return static_cast<std::uint32_t>(length);
 }
 
@@ -108,8 +110,9 @@ void WriteDatabaseBody(const CCsvFile& csv, CDownloadWriter& writer, std::uint16
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t f = 0; f < fields; ++f) {
       if (f > 0) out.Byte(0x09);
-      std::string_view text = AsText(csv.RowField(r, f));
-      const std::size_t br = text.find_first_of("\r\n");
+      std::string_view text = AsText(csv, csv.RowField(r, f));
+      const std::size_t br =
+          csv.MayHoldCarriageReturns() ? text.find_first_of("\r\n") : std::string_view::npos;
       if (br != std::string_view::npos && text[br] == '\r') {
         field.assign(text);
         field[br] = '\n';
