@@ -42,21 +42,30 @@ TEST(Package, WrapRepeatsBodyLengthOnlyWhenThereIsABody) {
 }
 
 TEST(Package, WrittenFromFile) {
+  // Sizes around the header and odd lengths; the header's body length claims
+  // 1 GB, which the writer neither trusts nor needs.
   TempDir dir;
   std::vector<std::string> messages;
   CPackageWriter writer([&](const std::string& m) { messages.push_back(m); });
-  for (std::size_t size : {1000u, 1001u}) {
-    const Bytes in = Download(size);
+  struct Case {
+    std::size_t size;
+    std::size_t packageSize;
+  } cases[] = {{1, 60}, {127, 186}, {128, 186}, {129, 192}, {1000, 1062}, {1001, 1064}};
+  for (const Case& c : cases) {
+    Bytes in = Download(c.size);
+    if (c.size >= 20) in[19] = 0x40;
     const std::string xb3 = dir.Write("in.xb3", in);
     ASSERT_TRUE(writer.Write(xb3, dir.File("out.qpk")));
     const Bytes pkg = ReadBytes(dir.File("out.qpk"));
-    EXPECT_EQ(pkg.size(), size == 1000 ? 1062u : 1064u);
+    EXPECT_EQ(pkg.size(), c.packageSize) << c.size;
     Bytes expected = CPackageWriter::Prefix();
     const Bytes wrapped = CPackageWriter::Wrap(in);
     expected.insert(expected.end(), wrapped.begin(), wrapped.end());
-    EXPECT_EQ(pkg, expected);
-    // The body length twice: in the header and right after it.
-    EXPECT_TRUE(std::equal(pkg.begin() + 74, pkg.begin() + 78, pkg.begin() + 186));
+    EXPECT_EQ(pkg, expected) << c.size;
+    if (c.size > 128) {
+      // The body length twice: in the header and right after it.
+      EXPECT_TRUE(std::equal(pkg.begin() + 74, pkg.begin() + 78, pkg.begin() + 186));
+    }
   }
   EXPECT_TRUE(messages.empty());
 }
