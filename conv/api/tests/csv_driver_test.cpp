@@ -103,12 +103,26 @@ TEST(CsvDriver, UnreadableCsvWritesAnEmptyDatabase) {
 
 TEST(CsvDriver, TemplateSectionEndsDataAndNamesTheDatabase) {
   TempDir dir;
-  const std::string csv = dir.Write("db.csv", "A,1\r\n[Template]\r\nDatabaseFile=names.v2.csv\r\nB,2\r\n");
-  Context ctx;
-  ASSERT_TRUE(ConvertCsv(ctx, csv, dir.File("db.xb3")));
-  const Bytes f = ReadBytes(dir.File("db.xb3"));
-  EXPECT_EQ(Word(f, 130), 1);
-  EXPECT_EQ(HeaderText(f, 48, 80), "names");
+  struct Case {
+    std::string text;
+    std::uint16_t rows;
+    std::string database;
+  } cases[] = {
+      {"A,1\r\n[Template]\r\nDatabaseFile=names.v2.csv\r\nB,2\r\n", 1, "names"},
+      // Only "[Template]" in this letter case ends the data.
+      {"A,1\r\n[TEMPLATE]\r\n  databasefile = \"other\"\r\n", 3, "other"},
+      {"A,1\r\nB,DatabaseFile=x\r\n", 2, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string csv = dir.Write("db.csv", c.text);
+    Context ctx;
+    ASSERT_TRUE(ConvertCsv(ctx, csv, dir.File("db.xb3")));
+    const Bytes f = ReadBytes(dir.File("db.xb3"));
+    EXPECT_EQ(Word(f, 130), c.rows) << c.text;
+    EXPECT_EQ(HeaderText(f, 48, 80), c.database) << c.text;
+    EXPECT_EQ(HeaderText(f, 32, 15), "db");
+    EXPECT_EQ(Dword(f, 20) | (std::uint64_t{Dword(f, 24)} << 32), FileLastWriteTime(csv).value());
+  }
 }
 
 }  // namespace
