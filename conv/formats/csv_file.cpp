@@ -32,17 +32,21 @@ class CsvLineReader {
       return;
     }
     out = i = static_cast<std::size_t>(cr - buffer);
-    for (; i < size; ++i) {
-      char c = buffer[i];
-      if (c == '\r') {
-        if (i + 1 == size) {
-          pendingCr_ = true;
-          break;
-        }
-        if (buffer[i + 1] == '\n') continue;
-        csv_.sawCr_ = true;
+    while (i < size) {
+      const char* next = static_cast<const char*>(std::memchr(buffer + i, '\r', size - i));
+      const std::size_t stop = next != nullptr ? static_cast<std::size_t>(next - buffer) : size;
+      if (stop > i) std::memmove(buffer + out, buffer + i, stop - i);
+      out += stop - i;
+      i = stop;
+      if (i == size) break;
+      if (i + 1 == size) {
+        pendingCr_ = true;
+        break;
       }
-      buffer[out++] = c;
+      ++i;
+      if (buffer[i] == '\n') continue;  // CR LF: the line feed is copied next
+      csv_.sawCr_ = true;
+      buffer[out++] = '\r';
     }
     Pieces(buffer, out);
   }
@@ -86,8 +90,11 @@ class CsvLineReader {
 
   void Append(const char* p, std::size_t n) {
     line_.append(p, n);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (p[i] == '"') oddQuotes_ = !oddQuotes_;
+    const char* end = p + n;
+    for (const char* q = p;
+         (q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)))) != nullptr;
+         ++q) {
+      oddQuotes_ = !oddQuotes_;
     }
   }
 
@@ -126,6 +133,12 @@ bool CCsvFile::Read(const std::string& path) {
   CsvLineReader reader(*this);
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
+    // Field bytes never outnumber the file's bytes; reserving them spares
+    // copies while the list grows (not for sizes a file system may report
+    // for things that are not plain files).
+    constexpr std::int64_t kMaxReserve = std::int64_t{1} << 28;
+    if (file.Length() > 0 && file.Length() <= kMaxReserve)
+      data_.reserve(static_cast<std::size_t>(file.Length()));
     std::vector<char> block(1 << 16);
     while (!stopped_) {
       const std::size_t got = file.Read(block.data(), block.size());
