@@ -46,7 +46,7 @@ struct MonoImage {
 
 // Largest image the reader accepts: each side and the pixel count.
 inline constexpr std::int32_t kMaxBitmapSide = 65535;
-inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 28;
+inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 26;  // 8 MiB of bits
 
 enum class BitmapLoadResult {
   kLoaded,
