@@ -64,10 +64,7 @@ std::optional<std::string> CTemplateFile::Raw(std::string_view section, std::str
                                               std::size_t buffer) const {
   std::shared_ptr<const profile::Document> doc = doc_;
   if (policy_ == ReadPolicy::kRereadEveryKey) {
-    auto bytes = ReadWholeFile(path_);
-    doc = std::make_shared<const profile::Document>(
-        bytes ? profile::Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
-              : profile::Document{});
+    doc = std::make_shared<const profile::Document>(profile::LoadDocument(path_));
   }
   if (!doc->Find(section, key)) return std::nullopt;
   return profile::ReadString(*doc, section, key, "", buffer);
