@@ -12,6 +12,10 @@ function(qx_warnings target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(QX_FUZZ)
+    # Coverage tracking in every library a fuzz target reaches.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(MINGW)
     # Programs and libraries carry their runtime so that they run under Wine
     # and on a bare Windows without extra DLLs.

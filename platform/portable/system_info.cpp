@@ -31,10 +31,13 @@ char PathSeparator() { return '/'; }
 std::vector<InstalledFont> EnumerateInstalledFonts(std::size_t max) {
   std::vector<InstalledFont> fonts;
   if (max == 0) return fonts;
-  if (FcInit() == FcFalse) return fonts;
+  // A configuration of our own, released below, so that listing the fonts
+  // leaves no global font-library state behind.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return fonts;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcFontSet* set = FcFontList(config, pattern, objects);
   if (set != nullptr) {
     for (int i = 0; i < set->nfont && fonts.size() < max; ++i) {
       FcChar8* family = nullptr;
@@ -53,6 +56,7 @@ std::vector<InstalledFont> EnumerateInstalledFonts(std::size_t max) {
   }
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return fonts;
 }
 
