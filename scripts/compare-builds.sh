@@ -10,25 +10,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 
-# The conversions of the examples: "command source [mode]" per line.
-jobs() {
-  for t in examples/templates/*.ltx; do
-    case "$t" in *mode1*) echo "ltx2xb3 $t 1" ;; *) echo "ltx2xb3 $t 0" ;; esac
-  done
-  for f in examples/databases/*.csv; do [ -f "$f" ] && echo "csv2xb3 $f 0"; done
-  for f in examples/bitmaps/*.bmp; do [ -f "$f" ] && echo "bmp2xb3 $f 0"; done
-  for f in examples/messages/*.qms; do [ -f "$f" ] && echo "qms2xb3 $f 0"; done
-  for t in examples/templates/*.ltx; do
-    case "$t" in *mode1*) ;; *) echo "ltx2qpk $t 0" ;; esac
-  done
-  return 0
+source scripts/example-jobs.sh
+
+# Same bytes, except where a database body holds the time of conversion
+# (body offsets 6-13) and the header checksum that covers it.
+same_bytes() {
+  local cmd=$1 a=$2 b=$3
+  if [ "$cmd" != csv2xb3 ]; then cmp -s "$a" "$b"; return; fi
+  [ "$(stat -c %s "$a")" = "$(stat -c %s "$b")" ] || return 1
+  ! cmp -l "$a" "$b" | awk '$1 != 15 && $1 != 16 && ($1 < 135 || $1 > 142)' | grep -q .
 }
 
 mkdir -p "$work/native"
-while read -r cmd src mode; do
-  name=$(basename "$src").$cmd
+while read -r cmd src mode name; do
   "$native/qxtconv" -q --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$work/native/$name" >/dev/null || true
-done < <(jobs)
+done < <(example_jobs)
 
 for winbin in "$@"; do
   label=$(basename "$(dirname "$winbin")")
@@ -40,16 +36,15 @@ for winbin in "$@"; do
   mkdir -p "$unix_dir/3"
   cp examples/driver/QXm3237a.bin "$unix_dir/"
   cp examples/driver/3/QXm3237.bin "$unix_dir/3/"
-  while read -r cmd src mode; do
-    name=$(basename "$src").$cmd
+  while read -r cmd src mode name; do
     scripts/wine-run "$winbin/qxtconv.exe" -q --mode "$mode" "$cmd" "$src" "$out/$name" >/dev/null || true
     if [ ! -f "$work/native/$name" ] && [ ! -f "$out/$name" ]; then continue; fi
-    if cmp -s "$work/native/$name" "$out/$name"; then
+    if [ -f "$work/native/$name" ] && [ -f "$out/$name" ] && same_bytes "$cmd" "$work/native/$name" "$out/$name"; then
       echo "same bytes: $label $cmd $src"
     else
       echo "DIFFERENT: $label $cmd $src"
       status=1
     fi
-  done < <(jobs)
+  done < <(example_jobs)
 done
 exit $status

@@ -14,15 +14,15 @@ out=$root/out/examples
 rm -rf "$out"
 mkdir -p "$out"
 
-echo "=== qxtconv: templates (driver folder examples/driver)"
-for t in examples/templates/*.ltx; do
-  name=$(basename "$t" .ltx)
-  mode=0
-  case "$name" in *mode1*) mode=1 ;; esac
-  "$bin/qxtconv" --driver-dir examples/driver --mode "$mode" ltx2xb3 "$t" "$out/$name.xb3" || true
-done
+echo "=== qxtconv: conversions of the examples (driver folder examples/driver)"
+source scripts/example-jobs.sh
+while read -r cmd src mode output; do
+  "$bin/qxtconv" --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$out/$output" || true
+done < <(example_jobs)
+# A package of a download file made above.
+"$bin/qxtconv" xb32qpk "$out/shelf-label.xb3" "$out/shelf-label-from-xb3.qpk" || true
 echo
-for f in "$out"/*.xb3; do
+for f in "$out"/*.xb3 "$out"/*.qpk; do
   "$bin/qxtconv" inspect "$f"
   echo
 done
