@@ -1,10 +1,13 @@
 // Reads arbitrary bytes as a CSV database and writes its database body.
 // Checks that the row layout stays inside the field list and that the key
 // index and row area add up to the body written.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,7 +23,10 @@ void Check(bool ok) {
 }
 
 const std::string& OutputPath() {
-  static const std::string path = "/tmp/qx_csv_fuzzer_out.xb3";
+  // A file of this process only (fuzzers may run side by side).
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("qx_csv_fuzzer_" + std::to_string(::getpid()) + ".xb3"))
+          .string();
   return path;
 }
 

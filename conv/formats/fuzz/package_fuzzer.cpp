@@ -1,9 +1,12 @@
 // Packages arbitrary bytes as a download file, in memory and through the
 // files of the package writer, and checks the package's size and layout.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wrapped.size() == expected);
   if (size > 128) Check(std::equal(wrapped.begin() + 128, wrapped.begin() + 132, data + 16));
 
-  static const std::string input = "/tmp/qx_package_fuzzer_in.xb3";
-  static const std::string output = "/tmp/qx_package_fuzzer_out.qpk";
+  // Files of this process only (fuzzers may run side by side).
+  static const std::string base =
+      (std::filesystem::temp_directory_path() / ("qx_package_fuzzer_" + std::to_string(::getpid()))).string();
+  static const std::string input = base + ".xb3";
+  static const std::string output = base + ".qpk";
   std::remove(output.c_str());
   if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
