@@ -1,23 +1,9 @@
 #include "drivers.h"
+#include "message_table.h"
 #include "template_body.h"
 #include "template_file.h"
 
 namespace qx::conv {
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The printer id check ignores letter case.
-bool IsSupportedPrinter(const std::string& id) {
-  static constexpr char kId[] = "3237";
-  if (id.size() != 4) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (Upper(id[i]) != kId[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ConvertTemplate(Context& ctx, const std::string& templatePath, const std::string& downloadPath) {
   ctx.lastError = kNoError;
@@ -36,7 +22,7 @@ bool ConvertTemplate(Context& ctx, const std::string& templatePath, const std::s
       ctx.Fail(kGeneralFailure);
       return false;
     }
-    if (!IsSupportedPrinter(tpl.GetTemplateString("PrinterID"))) {
+    if (!IsSupportedPrinterId(tpl.GetTemplateString("PrinterID"))) {
       ctx.Fail(kWrongPrinter);
       return false;
     }

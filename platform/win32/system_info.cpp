@@ -66,8 +66,21 @@ std::vector<InstalledFont> EnumerateInstalledFonts(std::size_t max) {
   return fonts;
 }
 
+namespace {
+std::wstring FromUtf8(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return std::wstring(text.begin(), text.end());
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+}  // namespace
+
 void ShowLibraryMessage(const std::string& text, const std::string& caption) {
-  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
+  // The library's texts are UTF-8; shown through the wide function so that
+  // they read the same whatever the ANSI code page is.
+  MessageBoxW(nullptr, FromUtf8(text).c_str(), FromUtf8(caption).c_str(), MB_OK);
 }
 
 }  // namespace qx

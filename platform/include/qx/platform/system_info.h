@@ -24,8 +24,8 @@ struct InstalledFont {
 // Installed fonts for the ANSI character set, all face names, at most `max`.
 std::vector<InstalledFont> EnumerateInstalledFonts(std::size_t max);
 
-// Shows a library message to the user (Windows: a message box; elsewhere:
-// standard error).
+// Shows a library message (UTF-8 text) to the user (Windows: a message
+// box; elsewhere: standard error).
 void ShowLibraryMessage(const std::string& text, const std::string& caption);
 
 }  // namespace qx
