@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "drivers.h"
+#include "template_file.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::filesystem::remove(out);
   qx::conv::Context ctx;
+  // Scale is tested elsewhere; here the structure of the input matters, so
+  // templates announcing thousands of objects are left out.
+  if (qx::conv::CTemplateFile(ctx, ltx).TotalObjects() > 2000) return 0;
   ctx.charMode = size > 0 && (data[0] & 1) ? 1 : 0;
   ctx.codePage = 1252;
   qx::conv::ConvertTemplate(ctx, ltx, out);
