@@ -5,6 +5,7 @@
 #include <string>
 
 #include "context.h"
+#include "download_writer.h"
 
 namespace qx::conv {
 
@@ -14,6 +15,11 @@ bool ConvertBitmap(Context& ctx, const std::string& bitmapPath, const std::strin
 bool ConvertMessageTable(Context& ctx, const std::string& tablePath, const std::string& downloadPath);
 bool ConvertTemplateToPackage(Context& ctx, const std::string& templatePath, const std::string& packagePath);
 bool ConvertDownloadToPackage(Context& ctx, const std::string& downloadPath, const std::string& packagePath);
+
+// The end of the template and message-table conversions: pads the file,
+// completes its header, closes it and gives the result: false when a step
+// set an error, or (error 14) when an object had to be left without content.
+bool FinishDownload(Context& ctx, CDownloadWriter& out, std::uint16_t type, const std::string& sourcePath);
 
 // Shared by every driver: the catch-all that turns a failure no step
 // handled into last error 6.

@@ -15,15 +15,7 @@ bool ConvertMessageTable(Context& ctx, const std::string& tablePath, const std::
     }
     CDownloadWriter out(downloadPath, true);
     WriteMessageBody(table, out, CCharCoder(ctx.charMode, ctx.codePage));
-    out.PadToEven();
-    out.Finish(ctx, kTypeMessageTable, tablePath);
-    out.Close();
-    if (ctx.lastError != kNoError) return false;
-    if (ctx.droppedObject != 0) {
-      ctx.Fail(kObjectDropped);
-      return false;
-    }
-    return true;
+    return FinishDownload(ctx, out, kTypeMessageTable, tablePath);
   });
 }
 

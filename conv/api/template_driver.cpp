@@ -28,16 +28,20 @@ bool ConvertTemplate(Context& ctx, const std::string& templatePath, const std::s
     }
     CDownloadWriter out(downloadPath, true);
     WriteTemplateBody(ctx, tpl, out);
-    out.PadToEven();
-    out.Finish(ctx, kTypeTemplate, templatePath);
-    out.Close();
-    if (ctx.lastError != kNoError) return false;
-    if (ctx.droppedObject != 0) {
-      ctx.Fail(kObjectDropped);
-      return false;
-    }
-    return true;
+    return FinishDownload(ctx, out, kTypeTemplate, templatePath);
   });
+}
+
+bool FinishDownload(Context& ctx, CDownloadWriter& out, std::uint16_t type, const std::string& sourcePath) {
+  out.PadToEven();
+  out.Finish(ctx, type, sourcePath);
+  out.Close();
+  if (ctx.lastError != kNoError) return false;
+  if (ctx.droppedObject != 0) {
+    ctx.Fail(kObjectDropped);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qx::conv
