@@ -37,7 +37,7 @@ class BitmapDriver : public testing::Test {
 
 // A 24-bit 17 x 5 picture: a black rectangle on white.
 Bytes Picture() {
-  test::BmpSpec s;
+  test::BmpLayout s;
   s.width = 17;
   s.height = 5;
   s.depth = 24;
@@ -73,7 +73,7 @@ TEST_F(BitmapDriver, WritesTheHeaderAndTheCodedRaster) {
 
 TEST_F(BitmapDriver, BitmapThatCannotBeLoadedLeavesAnEmptyFile) {
   std::ofstream(Path("text.bmp")) << "this is not a bitmap";
-  test::BmpSpec cut;
+  test::BmpLayout cut;
   cut.width = cut.height = 100000;
   test::WriteFile(Path("huge.bmp"), test::BuildBmp(cut));
   for (const char* source : {"missing.bmp", "text.bmp", "huge.bmp"}) {

@@ -42,7 +42,7 @@ std::vector<std::string> LinesAfter(const std::string& text, const std::string& 
 // A 3 x 2 picture: top row black, white, black; bottom row white, black,
 // white (rows of the file are bottom-up: y 0 is the bottom row).
 Bytes Picture3x2() {
-  test::BmpSpec s;
+  test::BmpLayout s;
   s.width = 3;
   s.height = 2;
   s.depth = 24;

@@ -12,7 +12,7 @@
 namespace qx::conv {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::BuildBmp;
 using test::PackPixels;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -51,7 +51,7 @@ TEST(BitmapImage, ReducesEveryDepthToTheNearestOfBlackAndWhite) {
 
   for (std::uint32_t headerSize : {12u, 40u, 52u, 56u, 108u, 124u}) {
     SCOPED_TRACE(headerSize);
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = headerSize;
     s.width = n;
     s.height = 2;
@@ -92,7 +92,7 @@ TEST(BitmapImage, ReducesEveryDepthToTheNearestOfBlackAndWhite) {
 
 // 4 bits: a 16-colour palette; a shortened palette reads black past its end.
 TEST(BitmapImage, FourBitPaletteAndIndicesPastTheTable) {
-  BmpSpec s;
+  BmpLayout s;
   s.depth = 4;
   s.width = 16;
   s.height = 1;
@@ -130,7 +130,7 @@ TEST(BitmapImage, SixteenBitPixelsPassThroughFiveBitsPerChannel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pixel);
-    BmpSpec s;
+    BmpLayout s;
     s.depth = 16;
     s.width = 1;
     s.compression = c.bitFields ? 3 : 0;
@@ -161,7 +161,7 @@ TEST(BitmapImage, BitFieldChannelsAreWidenedOrCutToEightBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pixel);
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 108;
     s.depth = 32;
     s.compression = 3;
@@ -176,7 +176,7 @@ TEST(BitmapImage, BitFieldChannelsAreWidenedOrCutToEightBits) {
 TEST(BitmapImage, OneBitFilesKeepTheirBitsAndTakePolarityFromEntryZero) {
   for (std::uint32_t headerSize : {12u, 40u, 124u}) {
     for (bool blackFirst : {true, false}) {
-      BmpSpec s;
+      BmpLayout s;
       s.headerSize = headerSize;
       s.depth = 1;
       s.width = 10;
@@ -195,7 +195,7 @@ TEST(BitmapImage, OneBitFilesKeepTheirBitsAndTakePolarityFromEntryZero) {
     }
   }
   // Entry 0 not pure black (dark grey) counts as not black.
-  BmpSpec s;
+  BmpLayout s;
   s.depth = 1;
   s.palette = {{1, 0, 0}, {255, 255, 255}};
   s.data = {0, 0, 0, 0};
@@ -205,7 +205,7 @@ TEST(BitmapImage, OneBitFilesKeepTheirBitsAndTakePolarityFromEntryZero) {
 // Memory row 0 is the bottom image row whatever the file's row order.
 TEST(BitmapImage, TopDownFilesAreFlipped) {
   for (int depth : {1, 8, 24}) {
-    BmpSpec s;
+    BmpLayout s;
     s.depth = static_cast<std::uint16_t>(depth);
     s.width = 3;
     s.height = -3;  // file row 0 is the top row
@@ -254,7 +254,7 @@ TEST(BitmapImage, RunLengthCodedFilesDecodeAsThePlatformDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BmpSpec s;
+    BmpLayout s;
     s.depth = static_cast<std::uint16_t>(c.depth);
     s.compression = c.depth == 8 ? 1 : 2;
     s.width = c.width;
@@ -270,7 +270,7 @@ TEST(BitmapImage, RunLengthCodedFilesDecodeAsThePlatformDoes) {
     }
   }
   // Index 0 black: undrawn pixels print.
-  BmpSpec s;
+  BmpLayout s;
   s.depth = 8;
   s.compression = 1;
   s.width = 3;
@@ -282,7 +282,7 @@ TEST(BitmapImage, RunLengthCodedFilesDecodeAsThePlatformDoes) {
 }
 
 TEST(BitmapImage, DataOffsetZeroMeansRightAfterTheColourTable) {
-  BmpSpec s;
+  BmpLayout s;
   s.depth = 8;
   s.width = 2;
   s.palette = {{255, 255, 255}, {0, 0, 0}};
@@ -296,7 +296,7 @@ TEST(BitmapImage, DataOffsetZeroMeansRightAfterTheColourTable) {
 // Files that cannot be loaded; nothing of them is trusted.
 TEST(BitmapImage, RejectsMalformedFiles) {
   auto base = [] {
-    BmpSpec s;
+    BmpLayout s;
     s.depth = 24;
     s.width = 4;
     s.height = 4;
@@ -305,33 +305,33 @@ TEST(BitmapImage, RejectsMalformedFiles) {
   };
   struct Case {
     const char* name;
-    std::function<void(BmpSpec&)> change;
+    std::function<void(BmpLayout&)> change;
     std::function<void(std::vector<std::uint8_t>&)> patch;
   };
   const Case cases[] = {
       {"bad magic", nullptr, [](auto& f) { f[0] = 'X'; }},
-      {"header size 64", [](BmpSpec& s) { s.headerSize = 64; }, nullptr},
-      {"planes 2", [](BmpSpec& s) { s.planes = 2; }, nullptr},
-      {"depth 2", [](BmpSpec& s) { s.depth = 2; }, nullptr},
-      {"depth 0", [](BmpSpec& s) { s.depth = 0; }, nullptr},
-      {"compression jpeg", [](BmpSpec& s) { s.compression = 4; }, nullptr},
-      {"compression 6", [](BmpSpec& s) { s.compression = 6; }, nullptr},
-      {"rle8 on 24 bits", [](BmpSpec& s) { s.compression = 1; }, nullptr},
+      {"header size 64", [](BmpLayout& s) { s.headerSize = 64; }, nullptr},
+      {"planes 2", [](BmpLayout& s) { s.planes = 2; }, nullptr},
+      {"depth 2", [](BmpLayout& s) { s.depth = 2; }, nullptr},
+      {"depth 0", [](BmpLayout& s) { s.depth = 0; }, nullptr},
+      {"compression jpeg", [](BmpLayout& s) { s.compression = 4; }, nullptr},
+      {"compression 6", [](BmpLayout& s) { s.compression = 6; }, nullptr},
+      {"rle8 on 24 bits", [](BmpLayout& s) { s.compression = 1; }, nullptr},
       {"rle4 on 8 bits",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.depth = 8;
          s.compression = 2;
          s.palette = {{0, 0, 0}};
        },
        nullptr},
       {"bit fields on 24 bits",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.compression = 3;
          s.bitFields = true;
        },
        nullptr},
       {"top-down rle",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.depth = 8;
          s.compression = 1;
          s.height = -4;
@@ -340,7 +340,7 @@ TEST(BitmapImage, RejectsMalformedFiles) {
        },
        nullptr},
       {"rle without its size",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.depth = 8;
          s.compression = 1;
          s.palette = {{0, 0, 0}};
@@ -349,7 +349,7 @@ TEST(BitmapImage, RejectsMalformedFiles) {
        },
        nullptr},
       {"rle size past the end",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.depth = 8;
          s.compression = 1;
          s.palette = {{0, 0, 0}};
@@ -357,13 +357,13 @@ TEST(BitmapImage, RejectsMalformedFiles) {
          s.sizeImage = 3;
        },
        nullptr},
-      {"width 0", [](BmpSpec& s) { s.width = 0; }, nullptr},
-      {"negative width", [](BmpSpec& s) { s.width = -4; }, nullptr},
-      {"height 0", [](BmpSpec& s) { s.height = 0; }, nullptr},
-      {"height INT_MIN", [](BmpSpec& s) { s.height = INT32_MIN; }, nullptr},
-      {"100000 x 100000", [](BmpSpec& s) { s.width = s.height = 100000; }, nullptr},
+      {"width 0", [](BmpLayout& s) { s.width = 0; }, nullptr},
+      {"negative width", [](BmpLayout& s) { s.width = -4; }, nullptr},
+      {"height 0", [](BmpLayout& s) { s.height = 0; }, nullptr},
+      {"height INT_MIN", [](BmpLayout& s) { s.height = INT32_MIN; }, nullptr},
+      {"100000 x 100000", [](BmpLayout& s) { s.width = s.height = 100000; }, nullptr},
       {"100000 x 100000 rle",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.width = s.height = 100000;
          s.depth = 8;
          s.compression = 1;
@@ -372,7 +372,7 @@ TEST(BitmapImage, RejectsMalformedFiles) {
        },
        nullptr},
       {"20000 x 20000 rle (pixel cap)",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.width = s.height = 20000;
          s.depth = 8;
          s.compression = 1;
@@ -380,11 +380,11 @@ TEST(BitmapImage, RejectsMalformedFiles) {
          s.data = {0, 1};
        },
        nullptr},
-      {"height larger than the data", [](BmpSpec& s) { s.height = 5; }, nullptr},
+      {"height larger than the data", [](BmpLayout& s) { s.height = 5; }, nullptr},
       {"offset past the end", nullptr, [](auto& f) { test::PutLe(f, 10, 1000, 4); }},
       {"offset moves the data past the end", nullptr, [](auto& f) { test::PutLe(f, 10, 60, 4); }},
       {"colour table past the end",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.depth = 8;
          s.width = 1;
          s.height = 1;
@@ -395,13 +395,13 @@ TEST(BitmapImage, RejectsMalformedFiles) {
        },
        nullptr},
       {"huge colour count on 24 bits",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.clrUsed = 0xFFFFFFFF;
          s.offBits = 54;
        },
        nullptr},
       {"bit-field masks cut off",
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.depth = 16;
          s.compression = 3;
          s.data.clear();
@@ -411,7 +411,7 @@ TEST(BitmapImage, RejectsMalformedFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BmpSpec s = base();
+    BmpLayout s = base();
     if (c.change) c.change(s);
     auto file = BuildBmp(s);
     if (c.patch) c.patch(file);
@@ -430,7 +430,7 @@ TEST(BitmapImage, RejectsMalformedFiles) {
 
 TEST(BitmapImage, RotationTurnsCounterClockwise) {
   // 3 wide, 2 high; top row "#..", bottom row "..#".
-  BmpSpec s;
+  BmpLayout s;
   s.depth = 1;
   s.width = 3;
   s.height = 2;
@@ -454,7 +454,7 @@ TEST(BitmapImage, RotationTurnsCounterClockwise) {
 
 TEST(BitmapImage, LoadsFilesAndSetsThePolarityOfTheContext) {
   const std::string path = testing::TempDir() + "qx_bitmap_image_test.bmp";
-  BmpSpec s;
+  BmpLayout s;
   s.depth = 1;
   s.palette = {{0, 0, 0}, {255, 255, 255}};
   s.data = {0x80, 0, 0, 0};

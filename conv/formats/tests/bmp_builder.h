@@ -9,7 +9,7 @@
 
 namespace qx::conv::test {
 
-struct BmpSpec {
+struct BmpLayout {
   std::uint32_t headerSize = 40;  // 12, 40, 52, 56, 108, 124 (or anything, for bad files)
   std::int32_t width = 1;
   std::int32_t height = 1;  // negative: top-down
@@ -29,7 +29,7 @@ inline void PutLe(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t va
   for (int i = 0; i < bytes; ++i) v[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<std::uint8_t> BuildBmp(const BmpLayout& s) {
   std::vector<std::uint8_t> f(14 + s.headerSize, 0);
   f[0] = 'B';
   f[1] = 'M';

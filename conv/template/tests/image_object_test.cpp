@@ -37,7 +37,7 @@ class ImageObjects : public testing::Test {
   // A 2 x 2 one-bit bitmap, colour 0 black (0-bits printed): bottom row
   // "10", top row "01".
   void WriteBitmap(const char* name) {
-    test::BmpSpec s;
+    test::BmpLayout s;
     s.depth = 1;
     s.width = 2;
     s.height = 2;

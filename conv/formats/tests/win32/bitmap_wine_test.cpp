@@ -17,7 +17,7 @@
 namespace qx::conv {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::BuildBmp;
 using test::PackPixels;
 using Rgb = std::array<std::uint8_t, 3>;
@@ -144,7 +144,7 @@ std::vector<Fixture> Fixtures() {
     for (int height : {h, -h}) {
       if (headerSize == 12 && height < 0) continue;
       const std::string tag = std::to_string(headerSize) + (height < 0 ? " top-down" : "");
-      BmpSpec s;
+      BmpLayout s;
       s.headerSize = headerSize;
       s.width = w;
       s.height = height;
@@ -233,7 +233,7 @@ std::vector<Fixture> Fixtures() {
       {"rle4 absolute", 4, 5, 2, {0, 3, 0x01, 0x10, 0, 0, 0, 5, 0x10, 0x10, 0x10, 0, 0, 1}},
   };
   for (const Rle& r : rles) {
-    BmpSpec s;
+    BmpLayout s;
     s.depth = static_cast<std::uint16_t>(r.depth);
     s.compression = r.depth == 8 ? 1 : 2;
     s.width = r.width;
@@ -246,7 +246,7 @@ std::vector<Fixture> Fixtures() {
   }
   // A larger RLE8 picture of mixed runs and literals over a grey palette.
   {
-    BmpSpec s;
+    BmpLayout s;
     s.depth = 8;
     s.compression = 1;
     s.width = 50;
@@ -317,10 +317,10 @@ TEST(BitmapReductionAgainstPlatform, EveryPixelAgrees) {
 TEST(BitmapReductionAgainstPlatform, RefusedFiles) {
   struct Bad {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
   };
   auto base = [] {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 4;
     s.height = 4;
     s.data = PackPixels(4, 4, 24, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
@@ -328,48 +328,48 @@ TEST(BitmapReductionAgainstPlatform, RefusedFiles) {
   };
   std::vector<Bad> bad;
   auto add = [&](const char* name, auto change) {
-    BmpSpec s = base();
+    BmpLayout s = base();
     change(s);
     bad.push_back({name, s});
   };
-  add("rle without its size", [](BmpSpec& s) {
+  add("rle without its size", [](BmpLayout& s) {
     s.depth = 8;
     s.compression = 1;
     s.palette = {{0, 0, 0}};
     s.data = {0, 1};
     s.sizeImage = 0;
   });
-  add("top-down rle", [](BmpSpec& s) {
+  add("top-down rle", [](BmpLayout& s) {
     s.depth = 8;
     s.compression = 1;
     s.height = -4;
     s.palette = {{0, 0, 0}};
     s.data = {0, 1};
   });
-  add("huge colour count on 24 bits", [](BmpSpec& s) {
+  add("huge colour count on 24 bits", [](BmpLayout& s) {
     s.clrUsed = 0xFFFFFFFF;
     s.offBits = 54;
   });
-  add("height larger than the data", [](BmpSpec& s) { s.height = 5; });
-  add("bit fields on 24 bits", [](BmpSpec& s) {
+  add("height larger than the data", [](BmpLayout& s) { s.height = 5; });
+  add("bit fields on 24 bits", [](BmpLayout& s) {
     s.compression = 3;
     s.bitFields = true;
   });
-  add("planes 2", [](BmpSpec& s) { s.planes = 2; });
-  add("depth 2", [](BmpSpec& s) { s.depth = 2; });
-  add("16 bits core header", [](BmpSpec& s) {
+  add("planes 2", [](BmpLayout& s) { s.planes = 2; });
+  add("depth 2", [](BmpLayout& s) { s.depth = 2; });
+  add("16 bits core header", [](BmpLayout& s) {
     s.headerSize = 12;
     s.depth = 16;
     s.data.assign(32, 0);
   });
-  add("32 bits core header", [](BmpSpec& s) {
+  add("32 bits core header", [](BmpLayout& s) {
     s.headerSize = 12;
     s.depth = 32;
     s.data.assign(64, 0);
   });
   const std::string path = testing::TempDir() + "qx_wine_bad.bmp";
   for (const Bad& b : bad) {
-    const auto file = BuildBmp(b.spec);
+    const auto file = BuildBmp(b.layout);
     test::WriteFile(path, file);
     CBitmapImage ours;
     const bool weLoad = ours.LoadFromMemory(file) == BitmapLoadResult::kLoaded;
