@@ -30,4 +30,9 @@ if [[ " ${presets[*]} " == *" native "* ]] && [ ${#winbins[@]} -gt 0 ]; then
   fi
 fi
 printf '%s\n' "${summary[@]}"
+passed=0 failed=0
+for line in "${summary[@]}"; do
+  case "$line" in *FAILED) failed=$((failed + 1)) ;; *) passed=$((passed + 1)) ;; esac
+done
+echo "suites: $passed passed, $failed failed"
 exit $status
