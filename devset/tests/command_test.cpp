@@ -11,22 +11,12 @@
 namespace qx::devset::test {
 namespace {
 
-StringTable Texts() {
-  StringTable t;
-  const std::pair<std::uint32_t, const char16_t*> texts[] = {
-      {1010, u"None"},    {1016, u"1 hour"},   {1017, u"2 hours"}, {1018, u"4 hours"},
-      {1019, u"8 hours"}, {1020, u"12 hours"}, {1044, u"-2"},      {1045, u"-1"},
-      {1046, u"0"},       {1047, u"+1"},       {1048, u"+2"}};
-  for (auto [id, text] : texts) t.Set(id, text);
-  return t;
-}
-
 enum class Op { Apply, Current, Reset, PrintInfo };
 
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    page.Fill(Texts());
+    page.Fill(ItemTexts());
     host.AddPrinter();
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/language.h"
 #include "comm/host.h"
 #include "comm/port.h"
 
@@ -148,5 +149,8 @@ class TempDir {
 std::vector<std::uint8_t> ReadBytes(const std::u16string& path);
 void WriteText(const std::u16string& path, const std::string& text);
 std::string ReadText(const std::u16string& path);
+
+// The English texts of the two items' lists (string ids 1010-1048).
+StringTable ItemTexts();
 
 }  // namespace qx::devset::test

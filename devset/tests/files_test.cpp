@@ -12,16 +12,6 @@
 namespace qx::devset::test {
 namespace {
 
-StringTable Texts() {
-  StringTable t;
-  const std::pair<std::uint32_t, const char16_t*> texts[] = {
-      {1010, u"None"},    {1016, u"1 hour"},   {1017, u"2 hours"}, {1018, u"4 hours"},
-      {1019, u"8 hours"}, {1020, u"12 hours"}, {1044, u"-2"},      {1045, u"-1"},
-      {1046, u"0"},       {1047, u"+1"},       {1048, u"+2"}};
-  for (auto [id, text] : texts) t.Set(id, text);
-  return t;
-}
-
 // An item whose command-file write fails.
 class FailingItem final : public ISettingItem {
  public:
@@ -38,7 +28,7 @@ class FailingItem final : public ISettingItem {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { page.Fill(Texts()); }
+  void SetUp() override { page.Fill(ItemTexts()); }
   ModelInfo model{u"QX-7100", 0x34, 0x60, u"qx7100"};
   MemoryComboBox autoOff;
   MemoryComboBox position;
