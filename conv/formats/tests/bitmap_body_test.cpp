@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bmp_builder.h"
 #include "raster.h"
 
 namespace qx::conv {
@@ -32,20 +33,6 @@ MonoImage Image(std::int32_t w, std::int32_t h) {
   return img;
 }
 
-Bytes DecodeRows(const Bytes& coded, std::size_t from) {
-  Bytes out;
-  for (std::size_t i = from; i < coded.size();) {
-    const std::uint8_t c = coded[i++];
-    if (c <= 127) {
-      out.insert(out.end(), coded.begin() + static_cast<std::ptrdiff_t>(i),
-                 coded.begin() + static_cast<std::ptrdiff_t>(i + c + 1));
-      i += c + 1;
-    } else {
-      out.insert(out.end(), 257 - c, coded[i++]);
-    }
-  }
-  return out;
-}
 
 // A 17 x 5 image: rows of 4 bytes, the top image row first.
 TEST(BitmapBody, WritesTheTopRowFirstWithPrintedBitsSet) {
@@ -67,7 +54,7 @@ TEST(BitmapBody, WritesTheTopRowFirstWithPrintedBitsSet) {
         expected[4 * r + 2] ^= 0x80;
       }
     }
-    EXPECT_EQ(DecodeRows(body, 8), expected) << polarity;
+    EXPECT_EQ(test::DecodeRunLength(body, 8), expected) << polarity;
   }
   // The exact coding of the polarity-1 body.
   EXPECT_EQ(BuildBitmapBody(img, 1), (Bytes{0,    0,    17,   0,    0,    0,    5, 0,  //
@@ -84,7 +71,7 @@ TEST(BitmapBody, ClampedHeightKeepsTheBottomRows) {
   img.SetBit(7, 0);    // bottom row
   const Bytes body = BuildBitmapBody(img, 1);
   EXPECT_EQ(Bytes(body.begin(), body.begin() + 8), (Bytes{0, 0, 100, 0, 0, 0, 0x40, 0x03}));
-  const Bytes rows = DecodeRows(body, 8);
+  const Bytes rows = test::DecodeRunLength(body, 8);
   ASSERT_EQ(rows.size(), 14u * 832);
   EXPECT_EQ(rows[0], 0x10);
   EXPECT_EQ(rows[14 * 831], 0x01);
@@ -99,7 +86,7 @@ TEST(BitmapBody, WideImagesKeepTheirLeftBits) {
   img.SetBit(832, 1);
   const Bytes body = BuildBitmapBody(img, 1);
   EXPECT_EQ(Bytes(body.begin(), body.begin() + 8), (Bytes{0, 0, 0x40, 0x03, 0, 0, 2, 0}));
-  const Bytes rows = DecodeRows(body, 8);
+  const Bytes rows = test::DecodeRunLength(body, 8);
   ASSERT_EQ(rows.size(), 2u * 104);
   EXPECT_EQ(rows[103], 0x01);
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bmp_builder.h"
 #include "raster.h"
 
 namespace qx::conv {
@@ -20,21 +21,6 @@ Bytes Code(const Bytes& row) {
   return out;
 }
 
-// The printer's reading of a coded row.
-Bytes Decode(const Bytes& coded) {
-  Bytes out;
-  for (std::size_t i = 0; i < coded.size();) {
-    const std::uint8_t c = coded[i++];
-    if (c <= 127) {
-      out.insert(out.end(), coded.begin() + static_cast<std::ptrdiff_t>(i),
-                 coded.begin() + static_cast<std::ptrdiff_t>(i + c + 1));
-      i += c + 1;
-    } else {
-      out.insert(out.end(), 257 - c, coded[i++]);
-    }
-  }
-  return out;
-}
 
 TEST(RunLength, CodesRowsAsThePrinterReadsThem) {
   struct Case {
@@ -66,7 +52,7 @@ TEST(RunLength, CodesRowsAsThePrinterReadsThem) {
   const Bytes worst = Code(pairs);
   EXPECT_EQ(worst.size(), 156u);
   EXPECT_LE(worst.size(), RunLengthBound(pairs.size()));
-  EXPECT_EQ(Decode(worst), pairs);
+  EXPECT_EQ(test::DecodeRunLength(worst), pairs);
 }
 
 TEST(RunLength, RandomRowsSurviveTheRoundTripWithinTheBound) {
@@ -82,7 +68,7 @@ TEST(RunLength, RandomRowsSurviveTheRoundTripWithinTheBound) {
     }
     const Bytes coded = Code(row);
     ASSERT_LE(coded.size(), RunLengthBound(row.size()));
-    ASSERT_EQ(Decode(coded), row);
+    ASSERT_EQ(test::DecodeRunLength(coded), row);
   }
 }
 

@@ -113,4 +113,22 @@ inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& 
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The printer's reading of run-length coded bytes from `from` on: a count
+// c <= 127 is followed by c + 1 literal bytes, a count above 127 repeats the
+// next byte 257 - c times.
+inline std::vector<std::uint8_t> DecodeRunLength(const std::vector<std::uint8_t>& coded, std::size_t from = 0) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = from; i < coded.size();) {
+    const std::uint8_t c = coded[i++];
+    if (c <= 127) {
+      out.insert(out.end(), coded.begin() + static_cast<std::ptrdiff_t>(i),
+                 coded.begin() + static_cast<std::ptrdiff_t>(i + c + 1));
+      i += c + 1;
+    } else {
+      out.insert(out.end(), 257 - c, coded[i++]);
+    }
+  }
+  return out;
+}
+
 }  // namespace qx::conv::test
