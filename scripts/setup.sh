@@ -4,7 +4,11 @@
 set -euo pipefail
 need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-dev fontconfig
       fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd)
+      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd
+      ccache clang-tidy clang-format
+      xvfb xauth x11-utils xdotool imagemagick
+      cups cups-client cups-bsd libcups2-dev libblkid-dev
+      libcairo2-dev libpango1.0-dev libzint-dev libzxing-dev zint)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -29,6 +29,16 @@ if [[ " ${presets[*]} " == *" native "* ]] && [ ${#winbins[@]} -gt 0 ]; then
     summary+=("compare: FAILED"); status=1
   fi
 fi
+# Further suites that span builds or need services of their own (end-to-end
+# runs under Wine, a CUPS scheduler, fault injection, static analysis): one
+# script each in scripts/test.d/, given the presets built above. A script
+# that cannot run with these presets prints why and exits 0.
+for suite in scripts/test.d/*.sh; do
+  [ -f "$suite" ] || continue
+  name=$(basename "$suite" .sh)
+  echo "=== $name"
+  if bash "$suite" "${presets[@]}"; then summary+=("$name: passed"); else summary+=("$name: FAILED"); status=1; fi
+done
 printf '%s\n' "${summary[@]}"
 passed=0 failed=0
 for line in "${summary[@]}"; do
