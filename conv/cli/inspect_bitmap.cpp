@@ -3,6 +3,7 @@
 // shown as a small picture ('#' printed, '.' blank).
 #include <algorithm>
 
+#include "decode.h"
 #include "inspect.h"
 
 namespace qx::conv::inspect {
@@ -11,50 +12,6 @@ namespace {
 // Largest picture shown; a larger raster is cut with a note.
 constexpr std::size_t kPictureColumns = 80;
 constexpr std::size_t kPictureRows = 60;
-// Largest decoded raster kept: the largest bitmap body (832 rows of 7992
-// bits) and the largest image block (7992 rows of 832 bits) both fit.
-constexpr std::size_t kMaxDecoded = 1u << 20;
-
-struct Decoded {
-  std::vector<std::uint8_t> bytes;
-  std::size_t used = 0;   // coded bytes consumed
-  bool cutShort = false;  // the coded data ended inside a run or literal
-  bool capped = false;    // decoding stopped at the wanted size or kMaxDecoded
-};
-
-// Decodes run-length coded bytes until `want` bytes are produced (at most
-// kMaxDecoded) or the coded bytes end. A control byte 0..127 copies the
-// next c + 1 bytes; 128..255 repeats the next byte 257 - c times.
-Decoded RunLengthDecode(Bytes coded, std::size_t want) {
-  Decoded d;
-  want = std::min(want, kMaxDecoded);
-  std::size_t i = 0;
-  while (i < coded.size() && d.bytes.size() < want) {
-    const std::uint8_t c = coded[i++];
-    if (c < 128) {
-      std::size_t n = static_cast<std::size_t>(c) + 1;
-      if (coded.size() - i < n) {
-        d.cutShort = true;
-        n = coded.size() - i;
-      }
-      const std::size_t keep = std::min(n, want - d.bytes.size());
-      d.bytes.insert(d.bytes.end(), coded.begin() + static_cast<std::ptrdiff_t>(i),
-                     coded.begin() + static_cast<std::ptrdiff_t>(i + keep));
-      i += n;
-    } else {
-      if (i >= coded.size()) {
-        d.cutShort = true;
-        break;
-      }
-      const std::uint8_t b = coded[i++];
-      const std::size_t n = std::min<std::size_t>(257u - c, want - d.bytes.size());
-      d.bytes.insert(d.bytes.end(), n, b);
-    }
-  }
-  d.used = i;
-  d.capped = d.bytes.size() >= want && i < coded.size();
-  return d;
-}
 
 bool Bit(const std::vector<std::uint8_t>& raster, std::size_t rowBytes, std::size_t row, std::size_t bit) {
   const std::size_t at = row * rowBytes + bit / 8;
@@ -93,11 +50,10 @@ void PictureOfColumns(const std::vector<std::uint8_t>& raster, std::size_t rowBy
   }
 }
 
-// One raster block of a template image, `bits` bits per row, running to
-// the end of `block`.
-void ImageBlock(Bytes block, std::size_t bits, std::ostream& out) {
-  const std::size_t rowBytes = bits == 0 ? 0 : 2 * ((bits + 15) / 16);
-  const Decoded d = RunLengthDecode(block, kMaxDecoded);
+// One decoded raster block of a template image.
+void ImageBlock(Bytes block, const ImageEntry& entry, std::ostream& out) {
+  const std::size_t bits = entry.bits, rowBytes = entry.rowBytes;
+  const RunLengthDecoded& d = entry.raster;
   out << "    raster block: " << block.size() << " coded bytes, " << d.bytes.size() << " bytes decoded";
   if (d.cutShort) out << " (the coded data ends inside a run)";
   if (d.capped) out << " (decoding stopped at " << kMaxDecoded << " bytes)";
@@ -121,45 +77,37 @@ void InspectImageSection(Bytes section, std::ostream& out) { InspectImageSection
 
 void InspectImageSection(Bytes section, std::size_t sectionOffset, const std::vector<ImageRef>& refs,
                          std::ostream& out) {
-  std::size_t pos = 0;
-  for (std::size_t k = 0; pos < section.size(); ++k) {
-    out << "  image entry " << k << "\n";
-    Cursor c(section.subspan(pos));
-    std::uint16_t z0 = 1, z1 = 1;
-    if (!c.Word(z0) || !c.Word(z1)) {
-      out << "    (" << section.size() - pos << " bytes, too short for an entry)\n";
-      HexDump(section.subspan(pos), out, "    ", 16);
+  PrintImageSection(section, sectionOffset, refs, DecodeImageSection(section, sectionOffset, refs), out);
+}
+
+void PrintImageSection(Bytes section, std::size_t sectionOffset, const std::vector<ImageRef>& refs,
+                       const std::vector<ImageEntry>& entries, std::ostream& out) {
+  std::size_t k = 0;
+  for (const ImageEntry& entry : entries) {
+    out << "  image entry " << k++ << "\n";
+    if (entry.tooShort) {
+      out << "    (" << section.size() - entry.start << " bytes, too short for an entry)\n";
+      HexDump(section.subspan(entry.start), out, "    ", 16);
       return;
     }
-    if (z0 != 0 || z1 != 0)
-      out << "    (entry starts with " << Hex(z0, 4) << " " << Hex(z1, 4) << ", not two zero words)\n";
-    const std::size_t start = pos + 4;
-    std::size_t end = section.size();
-    const ImageRef* ref = k < refs.size() ? &refs[k] : nullptr;
-    if (ref != nullptr) {
-      const std::uint64_t expected = static_cast<std::uint64_t>(sectionOffset) + start;
-      if (ref->rasterOffset != expected) {
-        out << "    (index entry puts the raster at " << ref->rasterOffset << "; the block starts at "
+    if (entry.z0 != 0 || entry.z1 != 0)
+      out << "    (entry starts with " << Hex(entry.z0, 4) << " " << Hex(entry.z1, 4)
+          << ", not two zero words)\n";
+    if (entry.hasRef) {
+      const std::uint64_t expected = static_cast<std::uint64_t>(sectionOffset) + entry.start;
+      if (entry.ref.rasterOffset != expected) {
+        out << "    (index entry puts the raster at " << entry.ref.rasterOffset << "; the block starts at "
             << expected << ")\n";
       }
     }
-    // The block ends where the next image's entry begins: four bytes before
-    // the next raster position, when that lies inside the section.
-    if (k + 1 < refs.size()) {
-      const std::uint64_t next = refs[k + 1].rasterOffset;
-      if (next >= static_cast<std::uint64_t>(sectionOffset) + start + 4 &&
-          next - sectionOffset - 4 <= section.size()) {
-        end = static_cast<std::size_t>(next - sectionOffset - 4);
-      }
-    }
-    out << "    raster at file offset " << sectionOffset + start << "\n";
-    if (ref == nullptr) {
+    out << "    raster at file offset " << sectionOffset + entry.start << "\n";
+    const Bytes block = section.subspan(entry.start, entry.end - entry.start);
+    if (!entry.hasRef) {
       out << "    (no index entry gives this block's row length)\n";
-      HexDump(section.subspan(start, end - start), out, "    ", 64);
+      HexDump(block, out, "    ", 64);
     } else {
-      ImageBlock(section.subspan(start, end - start), ref->bits, out);
+      ImageBlock(block, entry, out);
     }
-    pos = end;
   }
   if (refs.size() > 0 && section.empty())
     out << "  (no image entries, " << refs.size() << " images indexed)\n";
@@ -187,7 +135,7 @@ void InspectBitmapBody(Bytes body, std::ostream& out) {
   const std::size_t rowBytes = 2 * ((bits + 15) / 16);
   const std::size_t want = rowBytes * rows;  // at most 8192 * 65535: the decoder caps what it keeps
   const Bytes coded = body.subspan(c.Position());
-  const Decoded d = RunLengthDecode(coded, want);
+  const RunLengthDecoded d = RunLengthDecode(coded, want);
   out << "  " << coded.size() << " coded bytes, " << d.bytes.size() << " of " << want
       << " raster bytes decoded";
   if (d.cutShort) out << " (the coded data ends inside a run)";
