@@ -13,13 +13,21 @@ for p in "${presets[@]}"; do
   echo "=== $p: configure and build"
   cmake --preset "$p" >/dev/null
   cmake --build --preset "$p" -j "$jobs"
+  if [ "$p" = win32 ] && ! bash scripts/can-run-win32; then
+    echo "=== $p: built; tests skipped: this machine cannot run 32-bit programs (its kernel refuses the 32-bit Wine loader)"
+    summary+=("$p: skipped (built; no 32-bit execution here)")
+    continue
+  fi
   echo "=== $p: test"
   if ctest --preset "$p" -j "$jobs" --no-tests=error; then summary+=("$p: passed"); else summary+=("$p: FAILED"); status=1; fi
 done
 # The Windows libraries must write the same bytes as the portable one.
 winbins=()
 for p in "${presets[@]}"; do
-  case "$p" in win64|win32) winbins+=("build/$p/bin") ;; esac
+  case "$p" in
+    win64) winbins+=("build/$p/bin") ;;
+    win32) ! bash scripts/can-run-win32 || winbins+=("build/$p/bin") ;;
+  esac
 done
 if [[ " ${presets[*]} " == *" native "* ]] && [ ${#winbins[@]} -gt 0 ]; then
   echo "=== examples: portable and Windows builds write the same bytes"
@@ -40,9 +48,9 @@ for suite in scripts/test.d/*.sh; do
   if bash "$suite" "${presets[@]}"; then summary+=("$name: passed"); else summary+=("$name: FAILED"); status=1; fi
 done
 printf '%s\n' "${summary[@]}"
-passed=0 failed=0
+passed=0 failed=0 skipped=0
 for line in "${summary[@]}"; do
-  case "$line" in *FAILED) failed=$((failed + 1)) ;; *) passed=$((passed + 1)) ;; esac
+  case "$line" in *FAILED) failed=$((failed + 1)) ;; *skipped*) skipped=$((skipped + 1)) ;; *) passed=$((passed + 1)) ;; esac
 done
-echo "suites: $passed passed, $failed failed"
+echo "suites: $passed passed, $failed failed, $skipped skipped"
 exit $status
