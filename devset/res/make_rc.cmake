@@ -1,7 +1,10 @@
 # Turns the string table source (strings_enu.lng) into a resource script for
 # windres: cmake -DIN=strings_enu.lng -DOUT=strings_enu.rc -P make_rc.cmake
+# With -DLAYOUT=dialogs_enu.rc the dialogs, menus, icons and version
+# resource of that file follow the string table; its @RES_DIR@ becomes the
+# folder of the layout file (where the icons are).
 file(STRINGS "${IN}" lines ENCODING UTF-8)
-set(rc "// Generated from strings_enu.lng; do not edit.\n#pragma code_page(65001)\nSTRINGTABLE\nBEGIN\n")
+set(rc "// Generated from strings_enu.lng; do not edit.\n#pragma code_page(65001)\nLANGUAGE 0x09, 0x01\nSTRINGTABLE\nBEGIN\n")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
     continue()
@@ -16,4 +19,10 @@ foreach(line IN LISTS lines)
   string(APPEND rc "  ${id}, L\"${text}\"\n")
 endforeach()
 string(APPEND rc "END\n")
+if(LAYOUT)
+  file(READ "${LAYOUT}" layout)
+  get_filename_component(res_dir "${LAYOUT}" DIRECTORY)
+  string(REPLACE "@RES_DIR@" "${res_dir}" layout "${layout}")
+  string(APPEND rc "\n${layout}")
+endif()
 file(WRITE "${OUT}" "${rc}")

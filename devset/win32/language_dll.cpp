@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/language.h"
+#include "win32/framework.h"
 
 namespace qx::devset {
 namespace {
@@ -40,15 +41,24 @@ BOOL CALLBACK OnStringBlock(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR 
 
 std::u16string LanguageFileExtension() { return u".dll"; }
 
+namespace win {
+
+StringTable ReadStringTable(HMODULE module) {
+  StringTable table;
+  EnumState state{module, &table};
+  EnumResourceNamesW(module, MAKEINTRESOURCEW(6), OnStringBlock, reinterpret_cast<LONG_PTR>(&state));
+  return table;
+}
+
+}  // namespace win
+
 std::optional<StringTable> LoadLanguageModule(const std::u16string& base) {
   if (base.empty()) return std::nullopt;
   std::wstring path(base.begin(), base.end());
   path += L".dll";
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (module == nullptr) return std::nullopt;
-  StringTable table;
-  EnumState state{module, &table};
-  EnumResourceNamesW(module, MAKEINTRESOURCEW(6), OnStringBlock, reinterpret_cast<LONG_PTR>(&state));
+  StringTable table = win::ReadStringTable(module);
   FreeLibrary(module);
   return table;
 }

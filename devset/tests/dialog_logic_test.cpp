@@ -1,0 +1,155 @@
+#include "ui/dialog_logic.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ini.h"
+#include "fakes.h"
+
+namespace qx::devset::test {
+namespace {
+
+TEST(DialogLogicTest, CommandsRouteToTheirOperations) {
+  const std::vector<std::pair<int, MainCommand>> table{
+      {1003, MainCommand::CurrentSettings},
+      {1004, MainCommand::Apply},
+      {32791, MainCommand::Apply},
+      {32781, MainCommand::Apply},
+      {32785, MainCommand::SaveCommandFile},
+      {32786, MainCommand::SaveCommandFile},
+      {32773, MainCommand::Import},
+      {32774, MainCommand::Export},
+      {32783, MainCommand::FactoryReset},
+      {32789, MainCommand::PrintPrinterInfo},
+      {32793, MainCommand::OptionSettings},
+      {32780, MainCommand::About},
+      {1005, MainCommand::Close},
+      {32775, MainCommand::Close},
+      {1, MainCommand::None},
+      {2, MainCommand::None},
+      {1001, MainCommand::None},
+      {0x10, MainCommand::None},
+  };
+  for (const auto& [id, command] : table) EXPECT_EQ(RouteMainCommand(id), command) << id;
+}
+
+TEST(DialogLogicTest, PrinterEntryIsTheFirstThatBeginsWithTheNameIgnoringCase) {
+  MemoryComboBox list;
+  for (const char16_t* name : {u"Label A", u"QX-7100 (copy)", u"qx-7100", u"QX-7100"}) list.AddString(name);
+  EXPECT_EQ(FindPrinterEntry(list, u"QX-7100"), 1);
+  EXPECT_EQ(FindPrinterEntry(list, u"label a"), 0);
+  EXPECT_EQ(FindPrinterEntry(list, u"Label AB"), -1);
+  EXPECT_EQ(FindPrinterEntry(list, u""), 0);
+  EXPECT_EQ(FindPrinterEntry(MemoryComboBox{}, u""), -1);
+}
+
+TEST(DialogLogicTest, CtrlTabCyclesThroughTheTabs) {
+  struct Case {
+    int current, count;
+    bool backwards;
+    int next;
+  };
+  for (const auto& c : std::vector<Case>{{0, 1, false, 0},
+                                         {0, 1, true, 0},
+                                         {0, 3, false, 1},
+                                         {2, 3, false, 0},
+                                         {0, 3, true, 2},
+                                         {2, 3, true, 1},
+                                         {-1, 3, false, -1},
+                                         {-1, 0, true, -1}}) {
+    EXPECT_EQ(NextTab(c.current, c.count, c.backwards), c.next) << c.current << "/" << c.count << c.backwards;
+  }
+}
+
+TEST(DialogLogicTest, SplitButtonZonesAndOneApplyPerPress) {
+  // An 80-pixel button: x 0..64 is the main zone, 65..79 opens the menu.
+  EXPECT_FALSE(InDropDownZone(0, 80));
+  EXPECT_FALSE(InDropDownZone(64, 80));
+  EXPECT_TRUE(InDropDownZone(65, 80));
+  EXPECT_TRUE(InDropDownZone(79, 80));
+
+  SplitButtonClicks clicks;
+  // A press of the main zone posts the command; the click notification that
+  // the release brings must not run it again.
+  EXPECT_TRUE(clicks.Press(10, 80));
+  clicks.BeginRelease();
+  EXPECT_FALSE(clicks.Clicked());
+  clicks.EndRelease();
+  // A click that no press posted (Enter on the dialog) runs the command.
+  EXPECT_TRUE(clicks.Clicked());
+  // A press of the drop-down zone posts nothing and does not swallow clicks.
+  EXPECT_FALSE(clicks.Press(70, 80));
+  EXPECT_TRUE(clicks.Clicked());
+  // A press released outside the button brings no click: the next one runs.
+  EXPECT_TRUE(clicks.Press(10, 80));
+  clicks.BeginRelease();
+  clicks.EndRelease();
+  EXPECT_TRUE(clicks.Clicked());
+}
+
+TEST(DialogLogicTest, OptionSettingsWriteOnlyWhenTheSettingsFileExists) {
+  TempDir dir;
+  auto ini = dir.Path("qxdevset.ini");
+  EXPECT_FALSE(OptionBoxTicked(ini));
+  EXPECT_EQ(ApplyOptionResult(kOptionTicked, ini), std::nullopt);
+  EXPECT_FALSE(ini::FileExists(ini));
+
+  struct Case {
+    const char* stored;
+    bool ticked;
+    int result;
+    std::optional<std::u16string> written;
+  };
+  for (const auto& c : std::vector<Case>{{"1", true, kOptionTicked, u"1"},
+                                         {"1", true, kOptionClear, u"0"},
+                                         {"2", false, kOptionClear, u"0"},
+                                         {"0", false, kOptionTicked, u"1"},
+                                         {"1", true, 2, std::nullopt},
+                                         {"0", false, -1, std::nullopt}}) {
+    WriteText(ini, std::string("[Other]\nKeep=yes\n[Property]\nNoDisplayStartupError=") + c.stored + "\n");
+    EXPECT_EQ(OptionBoxTicked(ini), c.ticked) << c.stored;
+    EXPECT_EQ(ApplyOptionResult(c.result, ini), c.written) << c.stored << " " << c.result;
+    auto now = ini::GetString(ini, u"Property", u"NoDisplayStartupError", u"");
+    EXPECT_EQ(now, c.written ? *c.written : std::u16string(c.stored, c.stored + 1));
+    EXPECT_EQ(ini::GetString(ini, u"Other", u"Keep", u""), u"yes");
+  }
+}
+
+TEST(DialogLogicTest, ProgressDialogIsCentredOverItsParent) {
+  EXPECT_EQ(CentreOver(100, 50, 600, 400, 300, 101), (Point{250, 199}));
+  EXPECT_EQ(CentreOver(0, 0, 100, 100, 301, 50), (Point{-100, 25}));
+}
+
+TEST(DialogLogicTest, ProgressBarAnimation) {
+  auto run = [](int ticks) {
+    ProgressAnimation bar;
+    FakeClock clock;
+    std::vector<int> shown;
+    int stoppedAt = 0;
+    for (int i = 1; i <= ticks; ++i) {
+      bool stop = false;
+      shown.push_back(bar.Tick(stop));
+      if (stop && stoppedAt == 0) stoppedAt = i;
+    }
+    shown.push_back(-1);  // the worker's completion
+    bar.Complete([&](int p) { shown.push_back(p); }, clock);
+    return std::make_tuple(shown, clock.sleeps, stoppedAt);
+  };
+  // Done at once (a port that is not USB): 80, 90, 100 with pauses, then
+  // the final 200 ms, about 600 ms in all.
+  auto [early, earlySleeps, noStop] = run(0);
+  EXPECT_EQ(early, (std::vector<int>{-1, 80, 90, 100, 100}));
+  EXPECT_EQ(earlySleeps, (std::vector<std::uint32_t>{100, 100, 200, 200}));
+  EXPECT_EQ(noStop, 0);
+  // After 8 ticks (80) the animation still runs; after 9 (90) it does not.
+  EXPECT_EQ(std::get<1>(run(8)).size(), 4u);
+  EXPECT_EQ(std::get<1>(run(9)), (std::vector<std::uint32_t>{200}));
+  // A long operation: the timer stops at the tenth tick (100, about 500 ms)
+  // and the dialog closes 200 ms after the worker's message.
+  auto [full, fullSleeps, stoppedAt] = run(10);
+  EXPECT_EQ(stoppedAt, 10);
+  EXPECT_EQ(full, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -1, 100}));
+  EXPECT_EQ(fullSleeps, (std::vector<std::uint32_t>{200}));
+}
+
+}  // namespace
+}  // namespace qx::devset::test
