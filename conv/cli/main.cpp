@@ -12,6 +12,7 @@
 
 #include "inspect.h"
 #include "library_binding.h"
+#include "preview_command.h"
 #include "qx/platform/system_info.h"
 
 namespace {
@@ -34,6 +35,7 @@ const char kUsage[] =
     "  driver-dir                      print the printer-driver directory Initialize reads\n"
     "Inspection:\n"
     "  inspect FILE...                 decode download files and packages into readable text\n"
+    "%s"
     "\n"
     "Options:\n"
     "  --mode 0|1|2        character mode before converting (QueryInfo item 6); 1 is the\n"
@@ -51,17 +53,28 @@ const char kUsage[] =
 
 const char* ErrorMeaning(int code) {
   switch (code) {
-    case 0: return "no error";
-    case 1: return "the CSV file cannot be opened or read";
-    case 2: return "a bitmap cannot be loaded";
-    case 3: return "file error while finishing the download file";
-    case 4: return "not enough memory";
-    case 6: return "no object in the template, or the conversion failed (file cannot be created or read)";
-    case 8: return "the template has more than 1000 objects";
-    case 11: return "the source is not for printer 3237";
-    case 14: return "a barcode or 2D barcode could not be encoded and was left out";
-    case 17: return "barcode data length outside the range of its symbology";
-    default: return "unknown code";
+    case 0:
+      return "no error";
+    case 1:
+      return "the CSV file cannot be opened or read";
+    case 2:
+      return "a bitmap cannot be loaded";
+    case 3:
+      return "file error while finishing the download file";
+    case 4:
+      return "not enough memory";
+    case 6:
+      return "no object in the template, or the conversion failed (file cannot be created or read)";
+    case 8:
+      return "the template has more than 1000 objects";
+    case 11:
+      return "the source is not for printer 3237";
+    case 14:
+      return "a barcode or 2D barcode could not be encoded and was left out";
+    case 17:
+      return "barcode data length outside the range of its symbology";
+    default:
+      return "unknown code";
   }
 }
 
@@ -79,7 +92,8 @@ int Inspect(const std::vector<std::string>& files) {
       status = 1;
       continue;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     std::cout << "== " << path << " (" << bytes.size() << " bytes)\n";
     if (!qx::conv::inspect::InspectFile(bytes, std::cout)) {
       std::cout << "not a download file or transfer package\n";
@@ -103,7 +117,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, stdout);
+      std::printf(kUsage, qx::conv::kPreviewUsage);
       return 0;
     } else if (a == "-q" || a == "--quiet") {
       quiet = true;
@@ -139,9 +153,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qx::PrinterDriverDirectory().c_str());
     return 0;
   }
+  if (libraryPath.empty()) libraryPath = qx::conv::ConverterLibrary::DefaultPath();
+  if (command == "preview") return qx::conv::PreviewCommand(args, {libraryPath, init, mode});
   qx::conv::ConverterLibrary lib;
   std::string error;
-  if (libraryPath.empty()) libraryPath = qx::conv::ConverterLibrary::DefaultPath();
   if (!lib.Load(libraryPath, error)) {
     std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
     return 2;
@@ -162,7 +177,8 @@ int main(int argc, char** argv) {
     }
     const auto index = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
     const QXBOOL ok = lib.GetKeyInfo(index, kind, name, &count);
-    std::printf("kind %u, key %u: \"%s\" (of %u)%s\n", kind, index, name, count, ok ? "" : " - not available");
+    std::printf("kind %u, key %u: \"%s\" (of %u)%s\n", kind, index, name, count,
+                ok ? "" : " - not available");
     return ok ? 0 : 1;
   }
   if (command == "query") {
@@ -176,8 +192,9 @@ int main(int argc, char** argv) {
   struct Entry {
     const char* name;
     qx::conv::ConverterLibrary::ConvertFn fn;
-  } const conversions[] = {{"ltx2xb3", lib.CnvLtxToXb3}, {"csv2xb3", lib.CnvCsvToXb3}, {"bmp2xb3", lib.CnvBmpToXb3},
-                           {"qms2xb3", lib.CnvQmsToXb3}, {"xb32qms", lib.CnvXb3ToQms}, {"ltx2qpk", lib.CnvLtxToQpk},
+  } const conversions[] = {{"ltx2xb3", lib.CnvLtxToXb3}, {"csv2xb3", lib.CnvCsvToXb3},
+                           {"bmp2xb3", lib.CnvBmpToXb3}, {"qms2xb3", lib.CnvQmsToXb3},
+                           {"xb32qms", lib.CnvXb3ToQms}, {"ltx2qpk", lib.CnvLtxToQpk},
                            {"xb32qpk", lib.CnvXb3ToQpk}};
   for (const auto& c : conversions) {
     if (command != c.name) continue;

@@ -1,0 +1,267 @@
+// The "preview" command: converts a template through the library when it
+// is given one, fills database fields from a row of its CSV file (converted
+// through the library too, so the fields are the bytes the printer gets),
+// and draws the download file into a PNG picture.
+#include "preview_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "decode.h"
+#include "library_binding.h"
+#include "qx/platform/profile.h"
+#include "render.h"
+
+namespace qx::conv {
+
+const char* const kPreviewUsage =
+    "Preview (portable build):\n"
+    "  preview FILE.xb3 OUT.png        draw a template download file as a PNG picture\n"
+    "  preview TEMPLATE.ltx OUT.png    convert the template (as ltx2xb3) and draw it\n"
+    "    --row N           database row shown in the fields of a template's objects\n"
+    "                      (1 = the first row after the CSV's field names; default 1)\n"
+    "    --all-rows DIR    one picture per database row: DIR/NAME-ROW.png (OUT.png unused,\n"
+    "                      give - in its place)\n"
+    "    --dpi D           picture resolution (default 203, the printer's)\n"
+    "    --scale S         further enlargement (default 1)\n"
+    "    --border          draw the printable area and each object's box and name\n"
+    "    --symbologies F   barcode symbology readings that replace the built-in ones\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "qxtconv: %s\n(try qxtconv --help)\n", message.c_str());
+  return 2;
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool EndsWithLtx(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".ltx";
+}
+
+// A scratch folder removed when the command ends.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "qxtconv-preview-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+// The template's database file, resolved as the converter resolves it: a
+// name without a folder lies beside the template.
+std::string DatabasePath(const std::string& ltx) {
+  std::string name = profile::GetString(ltx, "Template", "DatabaseFile", "", 1000);
+  if (name.empty()) return "";
+  if (name.find('\\') != std::string::npos || name.find('/') != std::string::npos) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  }
+  return (fs::path(ltx).parent_path() / name).string();
+}
+
+}  // namespace
+
+int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& settings) {
+  std::vector<std::string> files;
+  double dpi = preview::kPrinterDpi, scale = 1;
+  long row = -1;
+  std::string allRows, symbologies;
+  bool border = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--border") {
+      border = true;
+    } else if (a == "--dpi" || a == "--scale") {
+      char* end = nullptr;
+      if (!value(v)) return Usage(a + " needs a number");
+      const double n = std::strtod(v.c_str(), &end);
+      if (*end != '\0' || !(n > 0) || n > 4000) return Usage(a + " needs a positive number");
+      (a == "--dpi" ? dpi : scale) = n;
+    } else if (a == "--row") {
+      char* end = nullptr;
+      if (!value(v)) return Usage("--row needs a row number");
+      row = std::strtol(v.c_str(), &end, 10);
+      if (*end != '\0' || row < 1) return Usage("--row needs a row number from 1");
+    } else if (a == "--all-rows") {
+      if (!value(allRows)) return Usage("--all-rows needs a folder");
+    } else if (a == "--symbologies") {
+      if (!value(symbologies)) return Usage("--symbologies needs a file");
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return Usage("unknown preview option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) return Usage("preview takes FILE OUT.png");
+  const std::string& source = files[0];
+  const std::string& output = files[1];
+
+  preview::Options options;
+  options.scale = dpi / preview::kPrinterDpi * scale;
+  options.border = border;
+  std::string error;
+  if (!symbologies.empty() && !options.symbologies.LoadOverrides(symbologies, error)) {
+    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+    return 2;
+  }
+
+  Scratch scratch;
+  std::vector<std::uint8_t> download;
+  std::vector<std::vector<std::string>> rows;
+  std::uint16_t codePage = 0;
+  const bool isTemplate = EndsWithLtx(source);
+  if (!isTemplate && (row > 0 || !allRows.empty()))
+    return Usage("--row and --all-rows need a template (.ltx)");
+  if (isTemplate) {
+    if (scratch.dir.empty()) {
+      std::fprintf(stderr, "qxtconv: cannot make a scratch folder\n");
+      return 1;
+    }
+    ConverterLibrary lib;
+    if (!lib.Load(settings.libraryPath, error)) {
+      std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+      return 2;
+    }
+    lib.Initialize(settings.init.c_str());
+    if (!settings.mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(settings.mode[0]), 0);
+    const std::string xb3 = scratch.dir + "/template.xb3";
+    const QXBOOL ok = lib.CnvLtxToXb3(source.c_str(), xb3.c_str());
+    const int code = lib.TcGetLastError();
+    if (!ReadFile(xb3, download)) {
+      std::fprintf(stderr, "qxtconv: %s: the conversion wrote no download file (last error %d)\n",
+                   source.c_str(), code);
+      return 1;
+    }
+    if (!ok)
+      std::fprintf(stderr, "qxtconv: %s: the conversion reported last error %d; drawing what it wrote\n",
+                   source.c_str(), code);
+    const std::string csv = DatabasePath(source);
+    if (!csv.empty()) {
+      const std::string db = scratch.dir + "/database.xb3";
+      std::vector<std::uint8_t> body;
+      lib.CnvCsvToXb3(csv.c_str(), db.c_str());
+      if (ReadFile(db, body) && body.size() > 128) {
+        const inspect::DatabaseRows d =
+            inspect::DecodeDatabaseRows(inspect::Bytes(body).subspan(128), static_cast<std::size_t>(-1));
+        rows = d.data;
+        codePage = d.codePage;
+      }
+    }
+    if ((row > 0 || !allRows.empty()) && rows.size() < 2) {
+      std::fprintf(stderr, "qxtconv: %s: no database rows to show (DatabaseFile \"%s\")\n", source.c_str(),
+                   csv.c_str());
+      return 1;
+    }
+    if (row > 0 && static_cast<std::size_t>(row) >= rows.size()) {
+      std::fprintf(stderr, "qxtconv: %s has %zu database rows; there is no row %ld\n", csv.c_str(),
+                   rows.size() - 1, row);
+      return 1;
+    }
+    if (rows.size() >= 2 && allRows.empty()) options.row = rows[static_cast<std::size_t>(row > 0 ? row : 1)];
+    options.rowCodePage = codePage;
+  } else if (!ReadFile(source, download)) {
+    std::fprintf(stderr, "qxtconv: cannot open %s\n", source.c_str());
+    return 1;
+  }
+
+  if (!allRows.empty()) {
+    std::error_code ec;
+    fs::create_directories(allRows, ec);
+    const std::string stem = fs::path(source).stem().string();
+    const std::size_t count = rows.size() - 1;
+    const int digits = static_cast<int>(std::to_string(count).size());
+    std::atomic<std::size_t> next{1}, done{0};
+    std::atomic<bool> failed{false};
+    std::mutex lock;
+    const bool terminal = isatty(2) != 0;
+    auto work = [&] {
+      for (std::size_t r = next++; r <= count; r = next++) {
+        preview::Options o = options;
+        o.row = rows[r];
+        const preview::Result result = preview::Render(download, o);
+        char name[64];
+        std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
+        std::string message;
+        const std::string path = (fs::path(allRows) / (stem + name)).string();
+        if (!result.ok || !preview::WritePng(result.picture, path, message)) {
+          std::lock_guard<std::mutex> g(lock);
+          std::fprintf(stderr, "%sqxtconv: row %zu: %s\n", terminal ? "\n" : "", r,
+                       result.ok ? message.c_str() : result.error.c_str());
+          failed = true;
+        }
+        const std::size_t n = ++done;
+        if (terminal) {
+          std::lock_guard<std::mutex> g(lock);
+          std::fprintf(stderr, "\rpreview: %zu of %zu rows", n, count);
+        }
+      }
+    };
+    const unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 16));
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    if (terminal) std::fprintf(stderr, "\n");
+    std::printf("preview %s: %zu rows -> %s\n", source.c_str(), count, allRows.c_str());
+    return failed ? 1 : 0;
+  }
+
+  const preview::Result result = preview::Render(download, options);
+  if (!result.ok) {
+    std::fprintf(stderr, "qxtconv: %s: %s\n", source.c_str(), result.error.c_str());
+    return 1;
+  }
+  if (!preview::WritePng(result.picture, output, error)) {
+    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+    return 1;
+  }
+  std::size_t placeholders = 0;
+  for (const auto& d : result.objects) {
+    if (d.offLabel)
+      std::fprintf(stderr, "qxtconv: %s: object \"%s\" runs off the label\n", source.c_str(), d.name.c_str());
+    if (d.placeholder) {
+      ++placeholders;
+      std::fprintf(stderr, "qxtconv: %s: object \"%s\" drawn as a box: %s\n", source.c_str(), d.name.c_str(),
+                   d.note.c_str());
+    }
+  }
+  std::printf("preview %s -> %s: %d x %d pixels, %zu objects", source.c_str(), output.c_str(),
+              result.picture.width, result.picture.height, result.objects.size());
+  if (placeholders > 0) std::printf(", %zu drawn as boxes", placeholders);
+  std::printf("\n");
+  return 0;
+}
+
+}  // namespace qx::conv

@@ -1,0 +1,14 @@
+// Draws arbitrary bytes as a label: damaged and hostile download files must
+// give an error or a picture, never a fault, a hang or a huge allocation.
+#include <cstddef>
+#include <cstdint>
+
+#include "render.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  qx::conv::preview::Options options;
+  options.scale = 0.25;  // small pictures: the fuzzer is after the decoding and placing
+  options.border = (size & 1) != 0;
+  qx::conv::preview::Render({data, size}, options);
+  return 0;
+}

@@ -1,0 +1,784 @@
+// Drawing of a decoded template body with cairo (shapes, rasters, PNG),
+// pango (text, fonts matched by fontconfig) and zint (barcode symbols).
+#include "render.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <unistd.h>
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "decode.h"
+#include "printer_text.h"
+
+namespace qx::conv::preview {
+namespace {
+
+using inspect::ContentItem;
+using inspect::ObjectRecord;
+using inspect::TemplateBody;
+
+// Largest label side in dots drawn (the print head is 832 dots wide and a
+// label at most 7992 long; margins come on top), and largest picture.
+constexpr int kMaxDots = 9000;
+constexpr double kMaxPixels = 120e6;
+
+template <typename T, void (*F)(T*)>
+struct Deleter {
+  void operator()(T* p) const { F(p); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+void UnrefLayout(PangoLayout* l) { g_object_unref(l); }
+using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, UnrefLayout>>;
+using Symbol = std::unique_ptr<zint_symbol, Deleter<zint_symbol, ZBarcode_Delete>>;
+
+// Windows-style MulDiv for the paper record's millimetre width.
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const long long p = static_cast<long long>(a) * b;
+  const long long q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
+  return static_cast<int>(q);
+}
+
+std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
+  return at + 1 < b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
+}
+
+// Clockwise degrees of a rotation code of a control record.
+int Degrees(unsigned code) {
+  switch (code) {
+    case 1:
+      return 270;
+    case 2:
+      return 90;
+    case 3:
+      return 180;
+    default:
+      return 0;
+  }
+}
+
+DrawnObject::Kind KindOf(const ObjectRecord& o) {
+  if (!o.hasControl) return DrawnObject::kUnknown;
+  if (!o.barcodes.empty()) return DrawnObject::kBarcode;
+  if (!o.twoDs.empty()) return DrawnObject::kTwoD;
+  for (const ContentItem& c : o.content) {
+    if (c.kind == ContentItem::kImageTag) return DrawnObject::kImage;
+  }
+  return DrawnObject::kText;
+}
+
+// Geometry of the label in dots.
+struct Geometry {
+  int margin = 24;  // along the feed, before and after the printable length
+  int length = 0;   // printable length along the feed
+  int width = 0;    // label width across the head
+  int bandTop = 0, bandHeight = 0;
+};
+
+Geometry LabelGeometry(const TemplateBody& t) {
+  Geometry g;
+  const auto& paper = t.paper;
+  const int mm = Word(paper, 2), band = Word(paper, 7), marginDots = Word(paper, 9), id = Word(paper, 20);
+  // The paper record copied is the one whose id the layout names; another id
+  // means the lookup found none and the default margin applied.
+  if (paper.size() >= 22 && id == t.layout.head[0] && mm != 0)
+    g.margin = std::max(0, (MulDiv(mm, 2030, 254) - marginDots) / 2);
+  g.length = t.layout.head[1];
+  int objectsBottom = 0, objectsRight = 0;
+  for (const auto& e : t.layout.entries) {
+    objectsBottom = std::max(objectsBottom, e.BottomGap() + e.DotHeight());
+    objectsRight = std::max(objectsRight, e.PosX() + e.DotWidth());
+  }
+  g.length = std::min(std::max(g.length, objectsRight), kMaxDots);
+  g.margin = std::min(g.margin, kMaxDots);
+  // The band's bottom edge lies one template unit below its last dot row.
+  g.bandHeight = std::min(std::max(band > 0 ? band + 1 : 0, objectsBottom), kMaxDots);
+  g.width = std::max(g.bandHeight, std::min(mm != 0 ? MulDiv(mm, 2030, 254) : 0, kMaxDots));
+  g.bandTop = (g.width - g.bandHeight) / 2;
+  return g;
+}
+
+// Anchor codes: 1 top left, 2 top centre, 3 top right, 4 middle left,
+// 9 middle centre, 5 middle right, 6 bottom left, 7 bottom centre, 8 bottom
+// right; anything else top left. Returns fractions (0, 0.5, 1) of the free
+// space to put before the content, across and down.
+void AnchorFractions(unsigned anchor, double& fx, double& fy) {
+  switch (anchor) {
+    case 2:
+      fx = 0.5, fy = 0;
+      break;
+    case 3:
+      fx = 1, fy = 0;
+      break;
+    case 4:
+      fx = 0, fy = 0.5;
+      break;
+    case 9:
+      fx = 0.5, fy = 0.5;
+      break;
+    case 5:
+      fx = 1, fy = 0.5;
+      break;
+    case 6:
+      fx = 0, fy = 1;
+      break;
+    case 7:
+      fx = 0.5, fy = 1;
+      break;
+    case 8:
+      fx = 1, fy = 1;
+      break;
+    default:
+      fx = 0, fy = 0;
+      break;
+  }
+}
+
+// Device-space bounding box of a user-space rectangle.
+Box DeviceBox(cairo_t* cr, double x, double y, double w, double h) {
+  double xs[4] = {x, x + w, x, x + w}, ys[4] = {y, y, y + h, y + h};
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (int i = 0; i < 4; ++i) {
+    cairo_user_to_device(cr, &xs[i], &ys[i]);
+    x0 = std::min(x0, xs[i]), y0 = std::min(y0, ys[i]), x1 = std::max(x1, xs[i]), y1 = std::max(y1, ys[i]);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Box Union(const Box& a, const Box& b) {
+  if (a.w <= 0 && a.h <= 0) return b;
+  if (b.w <= 0 && b.h <= 0) return a;
+  const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+// Sets up the user space for content of natural size `w` x `h` (pixels)
+// turned by `degrees` clockwise and placed in `box` by `anchor`.
+void PlaceTurned(cairo_t* cr, const Box& box, double w, double h, int degrees, unsigned anchor) {
+  const bool across = degrees == 90 || degrees == 270;
+  const double tw = across ? h : w, th = across ? w : h;
+  double fx = 0, fy = 0;
+  AnchorFractions(anchor, fx, fy);
+  const double cx = box.x + (box.w - tw) * fx + tw / 2, cy = box.y + (box.h - th) * fy + th / 2;
+  cairo_translate(cr, cx, cy);
+  cairo_rotate(cr, degrees * M_PI / 180.0);
+  cairo_translate(cr, -w / 2, -h / 2);
+}
+
+void Placeholder(cairo_t* cr, const Box& box, const std::string& label) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.85, 0.2, 0.2);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, box.x + 0.5, box.y + 0.5, std::max(0.0, box.w - 1), std::max(0.0, box.h - 1));
+  cairo_move_to(cr, box.x, box.y);
+  cairo_line_to(cr, box.x + box.w, box.y + box.h);
+  cairo_move_to(cr, box.x + box.w, box.y);
+  cairo_line_to(cr, box.x, box.y + box.h);
+  cairo_stroke(cr);
+  Layout layout(pango_cairo_create_layout(cr));
+  PangoFontDescription* font = pango_font_description_from_string("sans");
+  pango_font_description_set_absolute_size(font, std::max(6.0, std::min(14.0, box.h / 4)) * PANGO_SCALE);
+  pango_layout_set_font_description(layout.get(), font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout.get(), label.c_str(), -1);
+  cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+  cairo_clip(cr);
+  cairo_move_to(cr, box.x + 2, box.y + 2);
+  pango_cairo_show_layout(cr, layout.get());
+  cairo_restore(cr);
+}
+
+// ---- text -----------------------------------------------------------------
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, const TemplateBody& t, const Options& o, const Geometry& g, const Box& label)
+      : cr_(cr), t_(t), o_(o), g_(g), label_(label) {}
+
+  Box EntryBox(const inspect::IndexEntry& e) const {
+    const double s = o_.scale;
+    const double x = g_.margin + e.PosX();
+    const double y = g_.bandTop + g_.bandHeight - e.BottomGap() - e.DotHeight();
+    return {x * s, y * s, e.DotWidth() * s, e.DotHeight() * s};
+  }
+
+  // The row's field for a database column, when a row is shown.
+  bool Field(const inspect::IndexEntry* e, std::string& bytes) const {
+    if (e == nullptr || o_.row.empty() || e->Column() == 0xFFFF || e->Column() >= o_.row.size()) return false;
+    bytes = o_.row[e->Column()];
+    return true;
+  }
+
+  void Text(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
+    std::vector<std::string> lines(1);
+    std::string field;
+    if (Field(entry, field)) {
+      const std::string utf8 = BytesToUtf8(field, o_.rowCodePage);
+      std::size_t from = 0;
+      lines.clear();
+      for (;;) {
+        const std::size_t nl = utf8.find('\n', from);
+        std::string line = utf8.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+      }
+    } else {
+      for (const ContentItem& c : obj.content) {
+        if (c.kind == ContentItem::kChar) lines.back() += CodeToUtf8(c.code);
+        if (c.kind == ContentItem::kLineBreak) lines.emplace_back();
+      }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) d.text += (i ? "\n" : "") + lines[i];
+    const inspect::FontRecord font = obj.font.value_or(inspect::FontRecord{});
+    const double s = o_.scale;
+    const double size = std::max<double>(1, font.Size()) * s;
+    const double pitch = size + obj.control.LineSpacing() * s;
+    d.rotation = Degrees(obj.control.RotationCode());
+
+    PangoFontDescription* desc = pango_font_description_new();
+    // Font code 3 is the printer's fixed-pitch font (the modern family of the
+    // model data's font list); every other code its proportional font.
+    pango_font_description_set_family(desc, font.FontCode() == 3 ? "monospace" : "sans-serif");
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    const unsigned style = font.Style();
+    if (style == 1 || style == 4) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+    if (style == 3 || style == 4 || (font.Turn() & 1u) != 0)
+      pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+
+    std::vector<Layout> layouts;
+    double width = 0;
+    for (const std::string& line : lines) {
+      Layout layout(pango_cairo_create_layout(cr_));
+      pango_layout_set_font_description(layout.get(), desc);
+      pango_layout_set_text(layout.get(), line.c_str(), -1);
+      if (style == 2) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout.get(), attrs);
+        pango_attr_list_unref(attrs);
+      }
+      PangoRectangle logical;
+      pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+      width = std::max<double>(width, logical.width);
+      PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+      do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+        if (run != nullptr) d.glyphs += static_cast<std::size_t>(run->glyphs->num_glyphs);
+      } while (pango_layout_iter_next_run(it));
+      pango_layout_iter_free(it);
+      layouts.push_back(std::move(layout));
+    }
+    pango_font_description_free(desc);
+    const double height = size + (lines.size() - 1) * pitch;
+    const bool across = d.rotation == 90 || d.rotation == 270;
+    // The frame of the text: the box, turned with the text.
+    const double frameW = across ? d.box.h : d.box.w, frameH = across ? d.box.w : d.box.h;
+    double fx = 0, fy = 0;
+    AnchorFractions(entry != nullptr ? entry->Anchor() : 1, fx, fy);
+    const unsigned align = font.Align();
+    const double ax = align == 1 ? 0.5 : align == 2 ? 1.0 : 0.0;
+
+    cairo_save(cr_);
+    PlaceTurned(cr_, d.box, frameW, frameH, d.rotation, 1);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    Box ink;
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+      PangoRectangle inkRect, logical;
+      pango_layout_get_pixel_extents(layouts[i].get(), &inkRect, &logical);
+      const double lx = (frameW - logical.width) * ax;
+      // Each line's logical box starts at its line's top.
+      const double ly = (frameH - height) * fy + i * pitch;
+      cairo_move_to(cr_, lx, ly);
+      pango_cairo_show_layout(cr_, layouts[i].get());
+      if (inkRect.width > 0 && inkRect.height > 0)
+        ink = Union(ink, DeviceBox(cr_, lx + inkRect.x, ly + inkRect.y, inkRect.width, inkRect.height));
+    }
+    (void)width;
+    cairo_restore(cr_);
+    d.ink = ink;
+  }
+
+  // ---- symbols ------------------------------------------------------------
+
+  // Draws zint's vector output of `sym` into the object's box: `unit` is the
+  // size in pixels of one vector unit (half a module).
+  void DrawSymbol(zint_symbol* sym, DrawnObject& d, double unit, unsigned anchor, bool stripParens) {
+    const zint_vector* v = sym->vector;
+    cairo_save(cr_);
+    PlaceTurned(cr_, d.box, v->width * unit, v->height * unit, d.rotation, anchor);
+    cairo_scale(cr_, unit, unit);
+    d.drawn = DeviceBox(cr_, 0, 0, v->width, v->height);
+    d.offLabel = !label_.Contains(d.drawn, 0.5);
+    for (const zint_vector_rect* r = v->rectangles; r != nullptr; r = r->next) {
+      if (r->colour == 8) {
+        cairo_set_source_rgb(cr_, 1, 1, 1);
+      } else {
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+      }
+      cairo_rectangle(cr_, r->x, r->y, r->width, r->height);
+      cairo_fill(cr_);
+    }
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    for (const zint_vector_hexagon* h = v->hexagons; h != nullptr; h = h->next) {
+      const double r = h->diameter / 2;
+      for (int i = 0; i < 6; ++i) {
+        const double a = (90.0 + 60.0 * i + h->rotation) * M_PI / 180.0;
+        if (i == 0)
+          cairo_move_to(cr_, h->x + r * std::cos(a), h->y + r * std::sin(a));
+        else
+          cairo_line_to(cr_, h->x + r * std::cos(a), h->y + r * std::sin(a));
+      }
+      cairo_close_path(cr_);
+      cairo_fill(cr_);
+    }
+    for (const zint_vector_circle* c = v->circles; c != nullptr; c = c->next) {
+      if (c->colour != 0)
+        cairo_set_source_rgb(cr_, 1, 1, 1);
+      else
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+      if (c->width > 0) {
+        cairo_set_line_width(cr_, c->width);
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, c->x, c->y, (c->diameter + c->width) / 2, 0, 2 * M_PI);
+        cairo_stroke(cr_);
+      } else {
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, c->x, c->y, c->diameter / 2, 0, 2 * M_PI);
+        cairo_fill(cr_);
+      }
+    }
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    for (const zint_vector_string* s = v->strings; s != nullptr; s = s->next) {
+      std::string text(reinterpret_cast<const char*>(s->text));
+      if (stripParens)
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; }),
+                   text.end());
+      Layout layout(pango_cairo_create_layout(cr_));
+      PangoFontDescription* desc = pango_font_description_from_string("monospace");
+      pango_font_description_set_absolute_size(desc, s->fsize * 0.8 * PANGO_SCALE);
+      pango_layout_set_font_description(layout.get(), desc);
+      pango_font_description_free(desc);
+      pango_layout_set_text(layout.get(), text.c_str(), -1);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout.get(), nullptr, &logical);
+      const double w = static_cast<double>(logical.width) / PANGO_SCALE;
+      const double baseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+      const double x = s->halign == 1 ? s->x : s->halign == 2 ? s->x - w : s->x - w / 2;
+      cairo_move_to(cr_, x, s->y - baseline);
+      pango_cairo_show_layout(cr_, layout.get());
+    }
+    cairo_restore(cr_);
+  }
+
+  void Barcode(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
+    const inspect::BarcodeRecord& r = obj.barcodes.front();
+    d.rotation = Degrees(obj.control.RotationCode());
+    std::string data = inspect::DataBytes(r.data);
+    std::string field;
+    if (Field(entry, field)) data = field;
+    d.text = data;
+    const Linear reading = r.cutOff ? Linear::kNone : o_.symbologies.Reading(r.Symbology());
+    if (reading == Linear::kNone) {
+      d.placeholder = true;
+      d.note =
+          r.cutOff ? "barcode record cut off" : "symbology " + std::to_string(r.Symbology()) + ": no reading";
+      Placeholder(cr_, d.box, d.note);
+      return;
+    }
+    Symbol sym(ZBarcode_Create());
+    sym->input_mode = DATA_MODE;
+    sym->output_options |= BARCODE_NO_QUIET_ZONES;
+    sym->show_hrt = r.UnderCharacter() ? 1 : 0;
+    switch (reading) {
+      case Linear::kCode39:
+        sym->symbology = BARCODE_CODE39;
+        sym->option_2 = r.CheckDigit() ? 1 : 0;
+        break;
+      case Linear::kInterleaved2of5:
+        sym->symbology = BARCODE_C25INTER;
+        sym->option_2 = r.CheckDigit() ? 1 : 0;
+        break;
+      case Linear::kEan13:
+      case Linear::kEan8:
+        // With the check digit in the data (13 or 8 digits) zint checks it.
+        sym->symbology = data.size() == 13 || (reading == Linear::kEan8 && data.size() == 8)
+                             ? BARCODE_EANX_CHK
+                             : BARCODE_EANX;
+        break;
+      case Linear::kUpcA:
+        sym->symbology = BARCODE_UPCA;
+        break;
+      case Linear::kUpcE:
+        sym->symbology = BARCODE_UPCE;
+        break;
+      case Linear::kCodabar:
+        sym->symbology = BARCODE_CODABAR;
+        sym->option_2 = r.CheckDigit() ? 1 : 0;
+        break;
+      case Linear::kGs1_128:
+      case Linear::kGs1_128Plain:
+        sym->symbology = BARCODE_GS1_128;
+        sym->input_mode = GS1_MODE | GS1PARENS_MODE;
+        break;
+      case Linear::kCode128:
+        sym->symbology = BARCODE_CODE128;
+        break;
+      case Linear::kGs1DataBar:
+        switch (r.Model()) {
+          case 3:
+            sym->symbology = BARCODE_DBAR_STK;
+            break;
+          case 4:
+            sym->symbology = BARCODE_DBAR_OMNSTK;
+            break;
+          case 5:
+            sym->symbology = BARCODE_DBAR_LTD;
+            break;
+          case 6:
+            sym->symbology = BARCODE_DBAR_EXPSTK;
+            sym->input_mode = GS1_MODE | GS1PARENS_MODE;
+            sym->option_2 = std::max(1u, r.ExpandedColumns() / 2);
+            break;
+          default:
+            sym->symbology = BARCODE_DBAR_OMN;
+            break;
+        }
+        break;
+      case Linear::kNone:
+        break;
+    }
+    // One EAN symbology draws both sizes by the number of digits: EAN-13
+    // data shorter than 12 digits is the number with leading zeros, and
+    // EAN-8 takes at most 8 digits.
+    const bool digits = std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (reading == Linear::kEan13 && digits && data.size() < 12) data.insert(0, 12 - data.size(), '0');
+    if (reading == Linear::kEan8 && data.size() > 8) {
+      d.placeholder = true;
+      d.note = "ean8: more than 8 digits";
+      Placeholder(cr_, d.box, d.note);
+      return;
+    }
+    const double module = std::max(1u, r.WidthCode());
+    const bool across = d.rotation == 90 || d.rotation == 270;
+    const double barDots = r.height > 0 ? r.height : (across ? d.box.w : d.box.h) / o_.scale;
+    sym->height = static_cast<float>(std::max(1.0, barDots / module));
+    d.symbology = LinearName(reading);
+    int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()),
+                             static_cast<int>(data.size()));
+    if (rc < ZINT_ERROR) rc = ZBarcode_Buffer_Vector(sym.get(), 0);
+    if (rc >= ZINT_ERROR) {
+      d.placeholder = true;
+      d.note = d.symbology + ": " + sym->errtxt;
+      d.symbology.clear();
+      Placeholder(cr_, d.box, d.note);
+      return;
+    }
+    DrawSymbol(sym.get(), d, module * o_.scale / 2, entry != nullptr ? entry->Anchor() : 1,
+               reading == Linear::kGs1_128Plain);
+  }
+
+  void TwoD(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
+    const inspect::TwoDRecord& r = obj.twoDs.front();
+    d.rotation = Degrees(obj.control.RotationCode());
+    std::string data = inspect::DataBytes(r.data);
+    if (r.protocol == 11 && !data.empty() && data.back() == '\\') data.pop_back();  // the trailer
+    std::string field;
+    if (Field(entry, field)) data = field;
+    d.text = data;
+    if (r.cutOff) {
+      d.placeholder = true;
+      d.note = "2D record cut off";
+      Placeholder(cr_, d.box, d.note);
+      return;
+    }
+    Symbol sym(ZBarcode_Create());
+    sym->input_mode = DATA_MODE;
+    sym->output_options |= BARCODE_NO_QUIET_ZONES;
+    double module = std::max<double>(1, r.h[0]);
+    switch (r.protocol) {
+      case 10:
+        sym->symbology = r.h[1] == 1 ? BARCODE_PDF417COMP : BARCODE_PDF417;
+        d.symbology = "pdf417";
+        if (const std::uint32_t ecc = r.h[4] | (static_cast<std::uint32_t>(r.h[5]) << 16); ecc <= 8)
+          sym->option_1 = static_cast<int>(ecc);
+        if (r.h[6] >= 1 && r.h[6] <= 30) sym->option_2 = r.h[6];
+        if (r.h[7] >= 3 && r.h[7] <= 90) sym->option_3 = r.h[7];
+        break;
+      case 11:
+        sym->symbology = BARCODE_QRCODE;
+        d.symbology = "qrcode";
+        if (r.h[6] >= 1 && r.h[6] <= 4) sym->option_1 = r.h[6];
+        break;
+      case 12:
+        sym->symbology = BARCODE_DATAMATRIX;
+        d.symbology = "datamatrix";
+        if (r.h[1] == 0) sym->option_3 = DM_SQUARE;
+        break;
+      default: {
+        sym->symbology = BARCODE_MAXICODE;
+        d.symbology = "maxicode";
+        const int mode = r.h[0] == 0 ? 2 : r.h[0] == 1 ? 3 : 4;
+        sym->option_1 = mode;
+        // Structured carrier messages: postal code, country, service class,
+        // then the rest of the message, separated by commas.
+        if (mode != 4) {
+          std::vector<std::string> parts;
+          std::size_t from = 0;
+          for (int i = 0; i < 3; ++i) {
+            const std::size_t comma = data.find(',', from);
+            if (comma == std::string::npos) break;
+            parts.push_back(data.substr(from, comma - from));
+            from = comma + 1;
+          }
+          if (parts.size() == 3) {
+            std::string primary = parts[0];
+            if (mode == 2) primary.insert(0, primary.size() < 9 ? 9 - primary.size() : 0, '0');
+            primary += parts[1] + parts[2];
+            std::snprintf(sym->primary, sizeof sym->primary, "%s", primary.c_str());
+            data = data.substr(from);
+          } else {
+            sym->option_1 = 4;
+          }
+        }
+        // The symbol has one size: about 28 mm wide.
+        module = 0;
+        break;
+      }
+    }
+    int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()),
+                             static_cast<int>(data.size()));
+    if (rc < ZINT_ERROR) rc = ZBarcode_Buffer_Vector(sym.get(), 0);
+    if (rc >= ZINT_ERROR) {
+      d.placeholder = true;
+      d.note = d.symbology + ": " + sym->errtxt;
+      d.symbology.clear();
+      Placeholder(cr_, d.box, d.note);
+      return;
+    }
+    const double unit = module > 0 ? module * o_.scale / 2 : 225.0 * o_.scale / sym->vector->width;
+    DrawSymbol(sym.get(), d, unit, entry != nullptr ? entry->Anchor() : 1, false);
+  }
+
+  // ---- images -------------------------------------------------------------
+
+  // Raster row i is dot column i along the feed from the box's left edge;
+  // bit j is the dot j rows above the box's bottom edge.
+  void Image(const inspect::ImageEntry& img, const inspect::IndexEntry& entry) {
+    const std::size_t rows = std::min<std::size_t>(img.Rows(), kMaxDots),
+                      bits = std::min<std::size_t>(img.bits, kMaxDots);
+    if (rows == 0 || bits == 0) return;
+    Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(rows), static_cast<int>(bits)));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
+    cairo_surface_flush(mask.get());
+    unsigned char* data = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (std::size_t j = 0; j < bits; ++j) {
+        data[static_cast<std::size_t>(stride) * (bits - 1 - j) + i] = img.Dot(i, j) ? 0xFF : 0;
+      }
+    }
+    cairo_surface_mark_dirty(mask.get());
+    const double s = o_.scale;
+    const double x = g_.margin + entry.PosX();
+    const double bottom = g_.bandTop + g_.bandHeight - entry.BottomGap();
+    cairo_save(cr_);
+    cairo_translate(cr_, x * s, (bottom - static_cast<double>(bits)) * s);
+    cairo_scale(cr_, s, s);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.get());
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_mask(cr_, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+  }
+
+ private:
+  cairo_t* cr_;
+  const TemplateBody& t_;
+  const Options& o_;
+  const Geometry& g_;
+  Box label_;
+};
+
+void Frame(cairo_t* cr, const Box& b, double r, double g, double bl, bool dashed) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, r, g, bl);
+  cairo_set_line_width(cr, 1);
+  if (dashed) {
+    const double dash[] = {4, 3};
+    cairo_set_dash(cr, dash, 2, 0);
+  }
+  cairo_rectangle(cr, b.x + 0.5, b.y + 0.5, std::max(0.0, b.w - 1), std::max(0.0, b.h - 1));
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void Label(cairo_t* cr, const Box& b, const std::string& text) {
+  if (text.empty()) return;
+  cairo_save(cr);
+  Layout layout(pango_cairo_create_layout(cr));
+  PangoFontDescription* font = pango_font_description_from_string("sans");
+  pango_font_description_set_absolute_size(font, 9 * PANGO_SCALE);
+  pango_layout_set_font_description(layout.get(), font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout.get(), text.c_str(), -1);
+  cairo_set_source_rgb(cr, 0.1, 0.3, 0.9);
+  cairo_move_to(cr, b.x + 1, b.y + 1);
+  pango_cairo_show_layout(cr, layout.get());
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+Result Render(std::span<const std::uint8_t> file, const Options& options) {
+  Result result;
+  const inspect::DownloadHeader header = inspect::DecodeHeader(file);
+  if (!header.valid) {
+    result.error = "not a download file";
+    return result;
+  }
+  if (header.type != 256) {
+    result.error = "not a template download file (type " + std::to_string(header.type) + ")";
+    return result;
+  }
+  const TemplateBody t = inspect::DecodeTemplateBody(file.subspan(128));
+  if (t.tooShort) {
+    result.error = "the template body is too short for its section table";
+    return result;
+  }
+  if (!(options.scale > 0) || options.scale > 40) {
+    result.error = "scale out of range";
+    return result;
+  }
+  const Geometry g = LabelGeometry(t);
+  const double s = options.scale;
+  const int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
+  const int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
+  if (static_cast<double>(width) * height > kMaxPixels || width > 32767 || height > 32767) {
+    result.error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels; use a smaller --dpi or --scale";
+    return result;
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    result.error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
+    return result;
+  }
+  Cairo cr(cairo_create(surface.get()));
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  cairo_paint(cr.get());
+  result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+  result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
+
+  Painter painter(cr.get(), t, options, g, result.label);
+  // Objects in object order; entry i describes object i.
+  for (std::size_t i = 0; i < t.objects.size(); ++i) {
+    const ObjectRecord& obj = t.objects[i];
+    const inspect::IndexEntry* entry = i < t.layout.entries.size() ? &t.layout.entries[i] : nullptr;
+    DrawnObject& d = result.objects.emplace_back();
+    d.kind = KindOf(obj);
+    if (entry != nullptr) {
+      d.name = entry->Name();
+      d.box = painter.EntryBox(*entry);
+    }
+    if (options.only >= 0 && static_cast<std::size_t>(options.only) != i) continue;
+    switch (d.kind) {
+      case DrawnObject::kText:
+        painter.Text(obj, entry, d);
+        break;
+      case DrawnObject::kBarcode:
+        painter.Barcode(obj, entry, d);
+        break;
+      case DrawnObject::kTwoD:
+        painter.TwoD(obj, entry, d);
+        break;
+      case DrawnObject::kImage:
+        // Images are drawn from the image section below, by raster position.
+        break;
+      case DrawnObject::kUnknown:
+        break;
+    }
+  }
+  std::vector<bool> used(t.layout.entries.size(), false);
+  for (const inspect::ImageEntry& img : t.images) {
+    if (!img.hasRef) continue;
+    for (std::size_t k = 0; k < t.layout.entries.size(); ++k) {
+      if (!used[k] && t.layout.entries[k].RasterPosition() == img.ref.rasterOffset) {
+        used[k] = true;
+        if (options.only < 0 || static_cast<std::size_t>(options.only) == k)
+          painter.Image(img, t.layout.entries[k]);
+        break;
+      }
+    }
+  }
+  if (options.border) {
+    Frame(cr.get(), result.printable, 0.2, 0.6, 0.2, true);
+    for (const DrawnObject& d : result.objects) {
+      Frame(cr.get(), d.box, 0.1, 0.3, 0.9, false);
+      Label(cr.get(), d.box, d.name);
+    }
+  }
+  cairo_surface_flush(surface.get());
+  const unsigned char* px = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  result.picture.width = width;
+  result.picture.height = height;
+  result.picture.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = 0;
+      std::memcpy(&p, px + static_cast<std::size_t>(y) * stride + x * 4, 4);
+      std::uint8_t* o = &result.picture.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
+      o[2] = static_cast<std::uint8_t>(p), o[3] = static_cast<std::uint8_t>(p >> 24);
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+bool WritePng(const Picture& picture, const std::string& path, std::string& error) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, picture.width),
+                                             std::max(1, picture.height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    error = "cannot make the picture";
+    return false;
+  }
+  cairo_surface_flush(surface.get());
+  unsigned char* px = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* i = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+      // Premultiplied ARGB in native order.
+      const unsigned a = i[3];
+      const std::uint32_t p =
+          (a << 24) | ((i[0] * a / 255u) << 16) | ((i[1] * a / 255u) << 8) | (i[2] * a / 255u);
+      std::memcpy(px + static_cast<std::size_t>(y) * stride + x * 4, &p, 4);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  if (cairo_surface_write_to_png(surface.get(), temp.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::remove(temp.c_str());
+    error = "cannot write " + path;
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    error = "cannot replace " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qx::conv::preview

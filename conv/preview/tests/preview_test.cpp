@@ -1,0 +1,478 @@
+// The label preview against the files the library writes: barcodes and 2D
+// symbols read back by an independent decoder, images dot for dot, text in
+// its box with its turn, golden pictures of the examples, the C interface
+// and the symbology override file.
+#include <ZXing/ReadBarcode.h>
+#include <ZXing/TextUtfEncoding.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "conv_test_util.h"
+#include "drivers.h"
+#include "library.h"
+#include "qxpreview.h"
+#include "render.h"
+
+namespace qx::conv::preview {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using qx::conv::testing::ReadBytes;
+using qx::conv::testing::TempDir;
+
+const std::string kExamples = std::string(QX_SOURCE_DIR) + "/examples/templates/";
+
+// A context initialized from the example driver folder, in a character mode.
+Context Initialized(int mode) {
+  Context ctx;
+  InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver");
+  ctx.charMode = mode;
+  ctx.codePage = 1252;
+  return ctx;
+}
+
+Bytes Convert(const std::string& ltx, int mode = 0) {
+  TempDir dir;
+  Context ctx = Initialized(mode);
+  const std::string out = dir.File("t.xb3");
+  ConvertTemplate(ctx, ltx, out);
+  return ReadBytes(out);
+}
+
+bool Black(const Picture& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
+  const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+  return px[0] + px[1] + px[2] < 3 * 128;
+}
+
+// ---- barcodes and 2D symbols read back ------------------------------------
+
+const std::map<std::string, ZXing::BarcodeFormat> kFormats = {
+    {"itf", ZXing::BarcodeFormat::ITF},           {"code39", ZXing::BarcodeFormat::Code39},
+    {"ean13", ZXing::BarcodeFormat::EAN13},       {"upce", ZXing::BarcodeFormat::UPCE},
+    {"upca", ZXing::BarcodeFormat::UPCA},         {"ean8", ZXing::BarcodeFormat::EAN8},
+    {"codabar", ZXing::BarcodeFormat::Codabar},   {"gs1-128", ZXing::BarcodeFormat::Code128},
+    {"code128", ZXing::BarcodeFormat::Code128},   {"gs1-128-plain", ZXing::BarcodeFormat::Code128},
+    {"databar", ZXing::BarcodeFormat::DataBar},   {"pdf417", ZXing::BarcodeFormat::PDF417},
+    {"qrcode", ZXing::BarcodeFormat::QRCode},     {"datamatrix", ZXing::BarcodeFormat::DataMatrix},
+    {"maxicode", ZXing::BarcodeFormat::MaxiCode},
+};
+
+// The text a reader gives back for `data` drawn as `symbology`: GS1 data
+// without its parentheses, retail codes with their check digit (compared by
+// prefix), Codabar without its start and stop characters.
+bool SameData(const std::string& symbology, const std::string& data, const std::string& read) {
+  std::string want = data;
+  if (symbology.rfind("gs1", 0) == 0 || symbology == "databar") {
+    want.erase(std::remove_if(want.begin(), want.end(), [](char c) { return c == '(' || c == ')'; }),
+               want.end());
+    std::string got = read;
+    got.erase(std::remove(got.begin(), got.end(), '\x1D'), got.end());
+    return got == want || got.find(want) != std::string::npos;
+  }
+  if (symbology == "ean13" || symbology == "upca" || symbology == "upce" || symbology == "ean8" ||
+      symbology == "itf") {
+    // Leading zeros added for the length, the check digit appended.
+    const std::string stripped =
+        read.substr(0, std::min(read.size(), std::max(want.size(), read.size() - 1)));
+    return read.find(want) != std::string::npos || stripped.find(want) != std::string::npos;
+  }
+  // Code 39's optional check character comes back as a last character.
+  if (symbology == "code39" && read.size() == want.size() + 1) return read.compare(0, want.size(), want) == 0;
+  if (symbology == "codabar" && read.size() + 2 == want.size()) return want.substr(1, read.size()) == read;
+  if (symbology == "codabar" && read.size() == want.size()) return read == want;
+  return read == want;
+}
+
+// Draws object `index` alone and reads the picture back. The picture gets a
+// white frame so that the quiet zone never depends on the object's place.
+ZXing::Result ReadObject(const Bytes& file, int index, double scale = 1) {
+  Options o;
+  o.only = index;
+  o.scale = scale;
+  const Result r = Render(file, o);
+  EXPECT_TRUE(r.ok) << r.error;
+  // A reader pointed at the symbol: the picture cut to the black dots, with
+  // a white margin.
+  int x0 = r.picture.width, y0 = r.picture.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < r.picture.height; ++y)
+    for (int x = 0; x < r.picture.width; ++x)
+      if (Black(r.picture, x, y))
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  if (x1 < 0) return {};
+  const int pad = 30, w = x1 - x0 + 1 + 2 * pad, h = y1 - y0 + 1 + 2 * pad;
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h, 0xFF);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      grey[static_cast<std::size_t>(y - y0 + pad) * w + x - x0 + pad] = Black(r.picture, x, y) ? 0 : 0xFF;
+  ZXing::DecodeHints hints;
+  hints.setTryHarder(true).setTryRotate(true);
+  const ZXing::Result first = ZXing::ReadBarcode({grey.data(), w, h, ZXing::ImageFormat::Lum}, hints);
+  if (first.isValid()) return first;
+  hints.setIsPure(true);
+  return ZXing::ReadBarcode({grey.data(), w, h, ZXing::ImageFormat::Lum}, hints);
+}
+
+void ExpectReadsBack(const Bytes& file, const std::string& label) {
+  const Result all = Render(file, Options{});
+  ASSERT_TRUE(all.ok) << label << ": " << all.error;
+  for (std::size_t i = 0; i < all.objects.size(); ++i) {
+    const DrawnObject& d = all.objects[i];
+    if (d.kind != DrawnObject::kBarcode && d.kind != DrawnObject::kTwoD) continue;
+    if (d.placeholder || d.offLabel) continue;  // reported by the example test below
+    const ZXing::Result read = ReadObject(file, static_cast<int>(i));
+    ASSERT_TRUE(read.isValid()) << label << ": object " << d.name << " (" << d.symbology << ") not read";
+    // An EAN-13 number with a leading zero is a UPC-A number to a reader.
+    const bool upcAsEan = d.symbology == "ean13" && read.format() == ZXing::BarcodeFormat::UPCA;
+    if (!upcAsEan) {
+      EXPECT_EQ(read.format(), kFormats.at(d.symbology)) << label << ": " << d.name;
+    }
+    const std::string text = ZXing::TextUtfEncoding::ToUtf8(read.text());
+    EXPECT_TRUE(SameData(d.symbology, d.text, text))
+        << label << ": " << d.name << " drew \"" << d.text << "\" as " << d.symbology << ", read \"" << text
+        << "\"";
+  }
+}
+
+TEST(PreviewSymbols, GeneratedRecordsReadBack) {
+  struct Case {
+    const char* section;  // object keys
+    const char* symbology;
+  };
+  const Case cases[] = {
+      {"[Barcode1]\r\nProtocol=0\r\nData=12345670\r\n", "itf"},
+      {"[Barcode1]\r\nProtocol=0\r\nCheckDigit=1\r\nData=1234567\r\n", "itf"},
+      {"[Barcode1]\r\nProtocol=1\r\nData=ABC-1234\r\n", "code39"},
+      {"[Barcode1]\r\nProtocol=1\r\nUnderChar=1\r\nWidth=16\r\nData=SN 42\r\n", "code39"},
+      {"[Barcode1]\r\nProtocol=4\r\nData=400638133393\r\n", "ean13"},
+      {"[Barcode1]\r\nProtocol=5\r\nData=0123456\r\n", "upce"},
+      {"[Barcode1]\r\nProtocol=2\r\nUnderChar=1\r\nData=03600029145\r\n", "upca"},
+      {"[Barcode1]\r\nProtocol=3\r\nData=9638507\r\n", "ean8"},
+      {"[Barcode1]\r\nProtocol=6\r\nData=A40156B\r\n", "codabar"},
+      {"[Barcode1]\r\nProtocol=8\r\nData=(01)04006381333931(10)ABC\r\n", "gs1-128"},
+      {"[Barcode1]\r\nProtocol=8\r\nRemoveParentheses=1\r\nUnderChar=1\r\nData=(01)04006381333931\r\n",
+       "gs1-128-plain"},
+      {"[Barcode1]\r\nProtocol=7\r\nWidth=12\r\nData=Lot\\,42 \\\\x\r\n", "code128"},
+      {"[Barcode1]\r\nProtocol=12\r\nModel=1\r\nData=0400638133393\r\n", "databar"},
+      {"[Barcode1]\r\nProtocol=7\r\nRotate=90\r\nData=Turned\r\n", "code128"},
+      {"[Barcode1]\r\nProtocol=7\r\nRotate=180\r\nData=Upside\r\n", "code128"},
+      {"[2DBarcode1]\r\nProtocol=10\r\nColumn=4\r\nECC=3\r\nData=stacked rows\r\n", "pdf417"},
+      {"[2DBarcode1]\r\nProtocol=11\r\nSize=16\r\nECC=3\r\nData=https://example.invalid/?a=1,b=2\r\n",
+       "qrcode"},
+      {"[2DBarcode1]\r\nProtocol=11\r\nRotate=270\r\nData=TICKET-{{Num,1,1,0001,x}}\r\n", "qrcode"},
+      {"[2DBarcode1]\r\nProtocol=12\r\nData=matrix 123\r\n", "datamatrix"},
+      {"[2DBarcode1]\r\nProtocol=15\r\nData=hello maxi\r\n", "maxicode"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const bool twoD = std::string(c.section).rfind("[2D", 0) == 0;
+    const std::string keys =
+        std::string("PaperID=2\r\nSize=832,0\r\n") + (twoD ? "2DBarcodeNum=1\r\n" : "BarcodeNum=1\r\n");
+    const std::string ltx =
+        dir.Write("case.ltx", testing::Ltx(keys, std::string(c.section) + "Rect=40,40,700,400\r\n"));
+    const Bytes file = Convert(ltx);
+    const Result r = Render(file, Options{});
+    ASSERT_TRUE(r.ok) << c.section;
+    ASSERT_EQ(r.objects.size(), 1u) << c.section;
+    EXPECT_EQ(r.objects[0].symbology, c.symbology) << c.section << r.objects[0].note;
+    ExpectReadsBack(file, c.section);
+  }
+}
+
+// Every barcode and 2D symbol of the examples that has a reading reads back;
+// the ones drawn as boxes are the data that the reading cannot encode.
+TEST(PreviewSymbols, ExamplesReadBack) {
+  std::vector<std::string> boxes, off;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".ltx") continue;
+    const std::string name = entry.path().stem().string();
+    const Bytes file = Convert(entry.path().string(), name.find("mode1") != std::string::npos ? 1 : 0);
+    ExpectReadsBack(file, name);
+    for (const DrawnObject& d : Render(file, Options{}).objects) {
+      if (d.placeholder) boxes.push_back(name + "/" + d.name);
+      if (d.offLabel) off.push_back(name + "/" + d.name);
+    }
+  }
+  std::sort(boxes.begin(), boxes.end());
+  std::sort(off.begin(), off.end());
+  // An EAN-13 of 4-dot modules (380 dots) turned into a box 208 dots long,
+  // at the label's end: the printer cannot print it whole either.
+  EXPECT_EQ(off, std::vector<std::string>{"barcode-options/Turned4"}) << "symbols that run off their label";
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{"barcode-options/Stacked3", "barcode-protocols/Protocol12-11",
+                                      "barcode-protocols/Protocol5-6", "barcode-protocols/Protocol6-7"}));
+}
+
+// zint's own encoding of the same data is what the picture shows: the
+// module centres of the symbol zint makes for the data are black exactly
+// where zint sets a module (for any symbology, read back or not).
+TEST(PreviewSymbols, ModulesMatchZintsEncoding) {
+  TempDir dir;
+  const std::string ltx = dir.Write(
+      "m.ltx",
+      testing::Ltx("PaperID=2\r\nSize=832,0\r\n2DBarcodeNum=1\r\n",
+                   "[2DBarcode1]\r\nRect=0,0,400,400\r\nProtocol=12\r\nSize=20\r\nData=zint check\r\n"));
+  const Bytes file = Convert(ltx);
+  const Result r = Render(file, Options{});
+  ASSERT_TRUE(r.ok);
+  zint_symbol* sym = ZBarcode_Create();
+  sym->symbology = BARCODE_DATAMATRIX;
+  sym->option_3 = DM_SQUARE;
+  const std::string data = "zint check";
+  ASSERT_LT(ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size())),
+            ZINT_ERROR);
+  const int module = 5;  // "Size" 20: size code 5, one module 5 dots
+  const Box& box = r.objects[0].box;
+  int mismatches = 0;
+  for (int row = 0; row < sym->rows; ++row) {
+    for (int col = 0; col < sym->width; ++col) {
+      const bool set = ((sym->encoded_data[row][col >> 3] >> (col & 7)) & 1) != 0;
+      const int x = static_cast<int>(box.x) + col * module + module / 2;
+      const int y = static_cast<int>(box.y) + row * module + module / 2;
+      if (Black(r.picture, x, y) != set) ++mismatches;
+    }
+  }
+  ZBarcode_Delete(sym);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// ---- images ---------------------------------------------------------------
+
+TEST(PreviewImages, DotForDot) {
+  TempDir dir;
+  // 37 x 23 pixels, a pattern with no symmetry: black where (x*x + 3y) % 7 < 3.
+  auto printed = [](int x, int y) { return (x * x + 3 * y) % 7 < 3; };  // y from the top
+  test::BmpLayout bmp;
+  bmp.width = 37;
+  bmp.height = 23;
+  bmp.depth = 24;
+  bmp.data = test::PackPixels(37, 23, 24, [&](int x, int y) { return printed(x, 22 - y) ? 0u : 0xFFFFFFu; });
+  dir.Write("p.bmp", test::BuildBmp(bmp));
+  for (const char* orientation : {"0", "1"}) {
+    const std::string ltx =
+        dir.Write("i.ltx", testing::Ltx(std::string("PaperID=2\r\nSize=832,0\r\nImageNum=1\r\nOrientation=") +
+                                            orientation + "\r\n",
+                                        "[Image1]\r\nRect=30,50,120,130\r\nImageFile=p.bmp\r\n"));
+    const Bytes file = Convert(ltx);
+    const Result r = Render(file, Options{});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.objects.size(), 1u);
+    const Box& box = r.objects[0].box;
+    const int left = static_cast<int>(box.x), bottom = static_cast<int>(box.y + box.h) - 1;
+    int wrong = 0, black = 0;
+    for (int i = 0; i < static_cast<int>(box.w); ++i) {
+      for (int j = 0; j < static_cast<int>(box.h); ++j) {
+        // Portrait: column i of the bitmap along the feed, row j from the
+        // bottom. Landscape: the bitmap turned a quarter counter-clockwise.
+        bool want = false;
+        if (std::string(orientation) == "0")
+          want = i < 37 && j < 23 && printed(i, 22 - j);
+        else
+          want = i < 23 && j < 37 && printed(j, i);
+        const bool got = Black(r.picture, left + i, bottom - j);
+        wrong += want != got;
+        black += got;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "orientation " << orientation;
+    EXPECT_GT(black, 100);
+  }
+}
+
+// ---- text -----------------------------------------------------------------
+
+TEST(PreviewText, InkInBoxTurnedAndEveryGlyph) {
+  struct Case {
+    const char* rotate;
+    const char* font;
+    int mode;
+    const char* text;   // as in the template (code page 1252, or Shift-JIS in mode 1)
+    const char* shown;  // UTF-8
+    int degrees;
+  };
+  const Case cases[] = {
+      {"0", "Helsinki,0,0,0,0,0,40,0", 0, "Label 42", "Label 42", 0},
+      {"90", "Helsinki,0,1,0,0,0,40,0", 0, "Caf\xE9", "Caf\xC3\xA9", 90},
+      {"180", "Letter Gothic,0,0,0,0,0,40,0", 0, "Upside", "Upside", 180},
+      {"270", "Helsinki,0,0,0,0,0,40,4", 0, "Two\\nlines", "Two\nlines", 270},
+      {"0", "Helsinki,1,0,0,0,0,40,0", 0, "Font turn", "Font turn", 90},
+      {"0", "Helsinki,0,0,0,0,0,40,0", 1, "\x82\xA0\x83\x4B\xB1", "\xE3\x81\x82\xE3\x82\xAC\xEF\xBD\xB1", 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string ltx =
+        dir.Write("t.ltx", testing::Ltx("PaperID=2\r\nSize=832,0\r\nTextNum=1\r\n",
+                                        std::string("[Text1]\r\nRect=100,100,500,500\r\nRotate=") + c.rotate +
+                                            "\r\nFont=" + c.font + "\r\nText=" + c.text + "\r\n"));
+    const Result r = Render(Convert(ltx, c.mode), Options{});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.objects.size(), 1u);
+    const DrawnObject& d = r.objects[0];
+    EXPECT_EQ(d.text, c.shown) << c.text;
+    EXPECT_EQ(d.rotation, c.degrees) << c.text;
+    // One glyph per character (line breaks have none).
+    std::size_t chars = 0;
+    for (unsigned char ch : std::string(c.shown)) chars += (ch & 0xC0) != 0x80 && ch != '\n';
+    EXPECT_EQ(d.glyphs, chars) << c.text;
+    EXPECT_GT(d.ink.w, 0) << c.text;
+    EXPECT_TRUE(d.box.Contains(d.ink, 1))
+        << c.text << ": ink " << d.ink.x << "," << d.ink.y << " " << d.ink.w << "x" << d.ink.h << " box "
+        << d.box.x << "," << d.box.y << " " << d.box.w << "x" << d.box.h;
+    // The text runs along its turn: wider than tall unless turned a quarter;
+    // anchored at the top left of its own frame, so a half turn puts it at
+    // the bottom right of the box and a quarter turn at the box's right.
+    const bool across = c.degrees == 90 || c.degrees == 270;
+    if (std::string(c.shown).find('\n') == std::string::npos) {
+      EXPECT_EQ(d.ink.h > d.ink.w, across) << c.text;
+    }
+    const double cx = d.ink.x + d.ink.w / 2 - d.box.x, cy = d.ink.y + d.ink.h / 2 - d.box.y;
+    EXPECT_EQ(cx > d.box.w / 2, c.degrees == 90 || c.degrees == 180) << c.text;
+    EXPECT_EQ(cy > d.box.h / 2, c.degrees == 180 || c.degrees == 270) << c.text;
+  }
+}
+
+// A database-bound template shows the row's fields in the bound objects.
+TEST(PreviewText, DatabaseRow) {
+  const Bytes file = Convert(kExamples + "database-fields.ltx");
+  Options o;
+  o.row = {"4006381333948", "Pears", "1.99", "Spain"};
+  const Result r = Render(file, o);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.objects.size(), 4u);
+  EXPECT_EQ(r.objects[0].text, "Pears");
+  EXPECT_EQ(r.objects[1].text, "1.99");
+  EXPECT_EQ(r.objects[2].text, "(no such column)");
+  EXPECT_EQ(r.objects[3].text, "4006381333948");
+}
+
+// ---- golden pictures --------------------------------------------------------
+
+// Each example at half scale against its kept picture: at most 2% of the
+// pixels may differ, so that a font update does not fail the suite. With
+// QX_UPDATE_GOLDEN=1 the pictures are written instead.
+TEST(PreviewGolden, Examples) {
+  const std::string golden = std::string(QX_SOURCE_DIR) + "/conv/preview/tests/golden/";
+  const bool update = std::getenv("QX_UPDATE_GOLDEN") != nullptr;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    if (entry.path().extension() != ".ltx") continue;
+    const std::string name = entry.path().stem().string();
+    Options o;
+    o.scale = 0.5;
+    const Result r =
+        Render(Convert(entry.path().string(), name.find("mode1") != std::string::npos ? 1 : 0), o);
+    ASSERT_TRUE(r.ok) << name;
+    const std::string path = golden + name + ".png";
+    std::string error;
+    if (update) {
+      fs::create_directories(golden);
+      ASSERT_TRUE(WritePng(r.picture, path, error)) << error;
+      continue;
+    }
+    cairo_surface_t* kept = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(kept), CAIRO_STATUS_SUCCESS) << "no golden picture " << path;
+    const int w = cairo_image_surface_get_width(kept), h = cairo_image_surface_get_height(kept);
+    EXPECT_EQ(w, r.picture.width) << name;
+    EXPECT_EQ(h, r.picture.height) << name;
+    if (w == r.picture.width && h == r.picture.height) {
+      const unsigned char* px = cairo_image_surface_get_data(kept);
+      const int stride = cairo_image_surface_get_stride(kept);
+      long differing = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const bool keptBlack = (px[y * stride + x * 4 + 1]) < 128;  // green channel
+          differing += keptBlack != Black(r.picture, x, y);
+        }
+      EXPECT_LE(differing, static_cast<long>(w) * h / 50) << name << ": " << differing << " pixels differ";
+    }
+    cairo_surface_destroy(kept);
+  }
+}
+
+// ---- library interface and errors ----------------------------------------
+
+TEST(PreviewLibrary, CInterfaceAndErrors) {
+  const Bytes file = Convert(kExamples + "shelf-label.ltx");
+  QxPreviewPicture picture{};
+  char error[128] = "x";
+  QxPreviewOptions options{2.0, 1, nullptr};
+  ASSERT_EQ(QxPreviewRender(file.data(), file.size(), &options, &picture, error, sizeof error), 1) << error;
+  Options o;
+  o.scale = 2;
+  o.border = true;
+  const Result r = Render(file, o);
+  EXPECT_EQ(picture.width, r.picture.width);
+  EXPECT_EQ(picture.height, r.picture.height);
+  EXPECT_TRUE(std::equal(r.picture.rgba.begin(), r.picture.rgba.end(), picture.rgba));
+  QxPreviewFree(&picture);
+  EXPECT_EQ(picture.rgba, nullptr);
+
+  const struct {
+    Bytes bytes;
+    const char* error;
+  } bad[] = {
+      {Bytes(300, 0x41), "not a download file"},
+      {[&] {
+         Bytes b = file;
+         b[6] = 0, b[7] = 2;
+         return b;
+       }(),
+       "not a template download file (type 512)"},
+      {Bytes(file.begin(), file.begin() + 140), "too short for its section table"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_EQ(QxPreviewRender(b.bytes.data(), b.bytes.size(), nullptr, &picture, error, sizeof error), 0);
+    EXPECT_NE(std::string(error).find(b.error), std::string::npos) << error;
+    EXPECT_EQ(picture.rgba, nullptr);
+  }
+  // A label length of 65535 dots at a large scale is refused, not drawn.
+  Bytes huge = file;
+  const std::size_t layout = 128 + 20 + (huge[128] | huge[129] << 8 | huge[130] << 16);
+  huge[layout + 2] = 0xFF, huge[layout + 3] = 0xFF;
+  options.scale = 20;
+  EXPECT_EQ(QxPreviewRender(huge.data(), huge.size(), &options, &picture, error, sizeof error), 0);
+  EXPECT_NE(std::string(error).find("use a smaller"), std::string::npos) << error;
+}
+
+TEST(PreviewSymbologies, OverrideFile) {
+  TempDir dir;
+  SymbologyTable table;
+  std::string error;
+  EXPECT_TRUE(table.LoadOverrides(
+      dir.Write("ok.txt", "# codabar has no reading here\n6 = none\n 12=code128 \n\n"), error))
+      << error;
+  EXPECT_EQ(table.Reading(6), Linear::kNone);
+  EXPECT_EQ(table.Reading(12), Linear::kCode128);
+  EXPECT_EQ(table.Reading(8), Linear::kCode128);
+  for (const char* bad : {"6 = qr\n", "32 = code39\n", "six = code39\n", "code39\n"}) {
+    SymbologyTable t;
+    EXPECT_FALSE(t.LoadOverrides(dir.Write("bad.txt", std::string("1 = itf\n") + bad), error)) << bad;
+    EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+    EXPECT_EQ(t.Reading(1), Linear::kCode39) << "a bad file changes nothing";
+  }
+  EXPECT_FALSE(table.LoadOverrides(dir.File("missing.txt"), error));
+
+  // A code without a reading is a labelled box in the picture.
+  const std::string ltx =
+      dir.Write("c.ltx", testing::Ltx("PaperID=2\r\nSize=832,0\r\nBarcodeNum=1\r\n",
+                                      "[Barcode1]\r\nRect=40,40,400,200\r\nProtocol=6\r\nData=A40156B\r\n"));
+  Options o;
+  o.symbologies = table;
+  const Result r = Render(Convert(ltx), o);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.objects[0].placeholder);
+  EXPECT_EQ(r.objects[0].note, "symbology 6: no reading");
+}
+
+}  // namespace
+}  // namespace qx::conv::preview
