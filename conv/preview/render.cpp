@@ -199,8 +199,8 @@ void Placeholder(cairo_t* cr, const Box& box, const std::string& label) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const TemplateBody& t, const Options& o, const Geometry& g, const Box& label)
-      : cr_(cr), t_(t), o_(o), g_(g), label_(label) {}
+  Painter(cairo_t* cr, const Options& o, const Geometry& g, const Box& label)
+      : cr_(cr), o_(o), g_(g), label_(label) {}
 
   Box EntryBox(const inspect::IndexEntry& e) const {
     const double s = o_.scale;
@@ -603,7 +603,6 @@ class Painter {
 
  private:
   cairo_t* cr_;
-  const TemplateBody& t_;
   const Options& o_;
   const Geometry& g_;
   Box label_;
@@ -679,7 +678,7 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
   result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
   result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
 
-  Painter painter(cr.get(), t, options, g, result.label);
+  Painter painter(cr.get(), options, g, result.label);
   // Objects in object order; entry i describes object i.
   for (std::size_t i = 0; i < t.objects.size(); ++i) {
     const ObjectRecord& obj = t.objects[i];
