@@ -1,12 +1,23 @@
 # Build helpers shared by every room of the project.
 
-# Warnings are errors in our own code only; targets made from system or
-# third-party sources do not use this.
+# Warnings are errors in CI (the presets and scripts/test.d turn this on); a
+# plain build with another compiler or optimisation level still builds when
+# that compiler finds something new.
+option(QX_WERROR "Treat compiler warnings as errors" OFF)
+
+# Warnings (errors with QX_WERROR) in our own code only; targets made from
+# system or third-party sources do not use this.
 function(qx_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX)
+    target_compile_options(${target} PRIVATE /W4)
+    if(QX_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(QX_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
   endif()
   if(QX_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -19,7 +19,10 @@ using qx::conv::CTemplateFile;
 std::string MakeTemplate(int texts) {
   const auto dir = std::filesystem::temp_directory_path() / "qxconv-bench";
   std::filesystem::create_directories(dir);
-  const std::string path = (dir / ("t" + std::to_string(texts) + ".ltx")).string();
+  std::string name = "t";
+  name += std::to_string(texts);
+  name += ".ltx";
+  const std::string path = (dir / name).string();
   if (std::filesystem::exists(path)) return path;
   std::ofstream f(path, std::ios::binary);
   f << "[Template]\r\nPrinterID=3237\r\nUnit=203\r\nPaperID=1\r\nSize=800,0\r\nTextNum=" << texts

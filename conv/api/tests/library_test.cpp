@@ -120,7 +120,11 @@ TEST(Library, FontCodes) {
   EXPECT_EQ(fonts.FontCode("Typewriter Mono"), 3);
   EXPECT_EQ(fonts.FontCode("Plain Sans"), 7);
   EXPECT_EQ(fonts.FontCode("Not Installed"), 7);
-  for (int i = 0; i < 300; ++i) fonts.Add(0x30, "F" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "F";
+    name += std::to_string(i);
+    fonts.Add(0x30, name);
+  }
   EXPECT_EQ(fonts.Count(), kFontListMax);
   EXPECT_EQ(fonts.FontCode("F250"), 7);
 }

@@ -105,7 +105,10 @@ TEST(DatabaseBody, NoRowsAndNoFields) {
 
 TEST(DatabaseBody, RowsAndFieldsAreCapped) {
   std::string wide;
-  for (int i = 0; i < 101; ++i) wide += (i ? "," : "") + std::to_string(i);
+  for (int i = 0; i < 101; ++i) {
+    if (i > 0) wide += ',';
+    wide += std::to_string(i);
+  }
   wide += "\n";
   std::string csv = wide + wide;
   for (int i = 0; i < 65000; ++i) csv += "k\n";
@@ -116,7 +119,10 @@ TEST(DatabaseBody, RowsAndFieldsAreCapped) {
   const std::uint32_t s = testing::Dword(body, 14);
   const std::size_t rows = 18 + s;
   std::string firstRecord;
-  for (int i = 0; i < 100; ++i) firstRecord += (i ? "\t" : "") + std::to_string(i);
+  for (int i = 0; i < 100; ++i) {
+    if (i > 0) firstRecord += '\t';
+    firstRecord += std::to_string(i);
+  }
   const std::string area(body.begin() + static_cast<std::ptrdiff_t>(rows), body.end());
   EXPECT_EQ(area.substr(0, firstRecord.size() + 2), firstRecord + "\x0E\xF0");
   EXPECT_EQ(area.substr(firstRecord.size() + 2, firstRecord.size()), firstRecord);
