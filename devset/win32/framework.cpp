@@ -23,6 +23,17 @@ bool PreTranslateChain(MSG& msg) {
   return false;
 }
 
+// Keyboard and mouse input for a window whose top-level window is disabled
+// (an owner of the running modal dialog) is dropped, so that it cannot start
+// a command behind the modal dialog.
+bool InputToDisabledWindow(const MSG& msg) {
+  bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+               (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
+  if (!input || msg.hwnd == nullptr) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  return root != nullptr && !IsWindowEnabled(root);
+}
+
 // Centres a dialog over its owner, or over the work area without one, and
 // keeps it on the work area.
 void Centre(HWND hwnd, HWND owner) {
@@ -63,7 +74,11 @@ int DialogMessageBox(HWND window, UINT style, const std::u16string& text) {
     style |= MB_RTLREADING | MB_RIGHT;
   }
   HWND owner = g_mainWindow != nullptr && IsWindow(g_mainWindow) ? GetLastActivePopup(g_mainWindow) : nullptr;
-  return MessageBoxW(owner, W(text).c_str(), W(g_appName).c_str(), style);
+  int answer = MessageBoxW(owner, W(text).c_str(), W(g_appName).c_str(), style);
+  // The owner takes the keyboard again (not every window manager gives the
+  // activation back by itself).
+  if (owner != nullptr && IsWindowVisible(owner) && IsWindowEnabled(owner)) SetActiveWindow(owner);
+  return answer;
 }
 
 std::u16string WindowText(HWND hwnd) {
@@ -95,7 +110,6 @@ INT_PTR Dialog::DoModal() {
     EnableWindow(owner, FALSE);
     disabledOwner = true;
   }
-  if (!ended_ && CentreOnOpen) Centre(hwnd, owner);
   if (!ended_) {
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
@@ -108,6 +122,7 @@ INT_PTR Dialog::DoModal() {
       break;
     }
     if (got < 0) break;
+    if (InputToDisabledWindow(msg)) continue;
     if (PreTranslateChain(msg)) continue;
     if (IsDialogMessageW(hwnd, &msg)) continue;
     TranslateMessage(&msg);
@@ -143,10 +158,20 @@ INT_PTR CALLBACK Dialog::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     self->hwnd_ = hwnd;
     RegisterPreTranslator(hwnd, [self](MSG& m) { return self->PreTranslate(m); });
+    // Placed before the initialisation, which may already open dialogs of
+    // its own over this one.
+    if (self->CentreOnOpen && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) == 0)
+      Centre(hwnd, GetWindow(hwnd, GW_OWNER));
     return self->OnInitDialog();
   }
   auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (self == nullptr) return FALSE;
+  if (msg == WM_NCDESTROY) {
+    UnregisterPreTranslator(hwnd);
+    SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    self->hwnd_ = nullptr;
+    return FALSE;
+  }
   return self->Handle(msg, wParam, lParam);
 }
 
