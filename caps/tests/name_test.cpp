@@ -24,6 +24,13 @@ TEST(CapsNames, ConversionWithoutBestFit) {
       {1252, u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
       {1250, u"\u0161\u0165\u017E \u00E9\u0148", "\x9A\x9D\x9E \xE9\xF2"},
       {1250, u"\u00E0\u20AC", "?\x80"},
+      // 932: kana and kanji take two bytes, half-width kana one; the yen
+      // sign has no exact mapping (best fit would give a backslash).
+      {932, u"\u30E9\u30D9\u30EB 62mm", "\x83\x89\x83\x78\x83\x8B 62mm"},
+      {932, u"\u5E45\u3042\uFF71", "\x95\x9D\x82\xA0\xB1"},
+      {932, u"\u00A5\\", "?\\"},
+      {932, u"\U00020BB7\u9AD9", "??\xFB\xFC"},  // outside the code page: one '?' per unit
+      {932, u"\u2460~\x7F", "\x87\x40~\x7F"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(qx::WideToAnsi(c.text, c.codePage, 49), c.ansi) << "code page " << c.codePage;
@@ -62,6 +69,32 @@ TEST(CapsNames, NamesStayInsideTheirFieldsAndAreCutTo49Bytes) {
   m.name2 = std::u16string(48, u'x') + u"\U0001F600";
   const CapsTables cut = testing::Tables({}, {m});
   EXPECT_EQ(std::string(cut.media[kGroupC].at(0).name2.data()), std::string(48, 'x') + "?");
+}
+
+// In code page 932 a double-byte character that does not fit the 49 bytes
+// is left out whole: the name ends before it.
+TEST(CapsNames, DoubleByteCharacterIsNotSplitAtTheCut) {
+  struct Case {
+    std::u16string name2;
+    std::string field;
+  };
+  const Case cases[] = {
+      {std::u16string(47, u'x') + u"\u5E45\u5E45", std::string(47, 'x') + "\x95\x9D"},
+      {std::u16string(48, u'x') + u"\u5E45" + u"y", std::string(48, 'x')},
+      {std::u16string(48, u'x') + u"\uFF71\u5E45", std::string(48, 'x') + "\xB1"},
+      {u"\u30E9\u30D9\u30EB\U00020BB7", "\x83\x89\x83\x78\x83\x8B??"},
+  };
+  for (const auto& c : cases) {
+    qxdrv::Medium m = testing::Medium(200, 1);
+    m.name = u"\u5E45";
+    m.name2 = c.name2;
+    const CapsTables t = testing::Tables({}, {m}, 932);
+    const auto& entry = t.media[kGroupC].at(0);
+    EXPECT_EQ(std::string(entry.name.data()), "\x95\x9D");
+    EXPECT_EQ(std::string(entry.name2.data()), c.field);
+    // Everything after the text stays zero, the 50th byte included.
+    for (std::size_t i = c.field.size(); i < entry.name2.size(); ++i) EXPECT_EQ(entry.name2[i], 0) << i;
+  }
 }
 
 }  // namespace

@@ -1,68 +1,258 @@
-// UTF-16 to an ANSI code page on the portable build, from built-in tables.
+// UTF-16 to and from the ANSI code pages on the portable build, through ICU.
+//
+// ICU's Windows code page converters agree with the Windows tables except
+// for a few bytes (listed in kByteOverrides below). Around them, this file
+// gives the conversions the answers of the Windows functions as the Windows
+// build calls them:
+//  - to the code page, one code unit at a time and only where the mapping
+//    goes both ways (no best fit); every other unit, each surrogate
+//    included, becomes one '?';
+//  - from the code page, a lead byte of a double-byte code page takes the
+//    next byte as its trail byte unless that byte is NUL or missing; a
+//    sequence without a character becomes the code page's default character
+//    (U+30FB in 932, '?' elsewhere).
+//
+// Answers are kept per code unit and per byte sequence once ICU has given
+// them: a name or a file converts at table speed after the first use of its
+// characters, and only the characters actually used are ever looked up.
 #include "qx/platform/wide_to_ansi.h"
 
+#include <unicode/ucnv.h>
+
 #include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "utf8.h"
 
 namespace qx {
 namespace {
 
-// The characters of bytes 0x80..0xFF; bytes 0x00..0x7F are ASCII. Bytes the
-// code page leaves unassigned map to the C1 control of the same value, as
-// the Windows tables do, so they convert back exactly.
-constexpr std::array<char16_t, 128> kCp1252 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
-    0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
-    0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, 0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6,
-    0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3,
-    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, 0x00C0,
-    0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD,
-    0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7, 0x00D8, 0x00D9, 0x00DA,
-    0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4,
-    0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+// Bytes for which the Windows tables differ from ICU's converters. Each is a
+// character of the code page in both directions (the unit that ICU would
+// have given the byte no longer converts to it). The units U+F8xx are the
+// private-use characters Windows gives bytes the code page leaves undefined.
+struct ByteOverride {
+  std::uint16_t codePage;
+  std::uint8_t byte;
+  char16_t unit;
+};
+constexpr ByteOverride kByteOverrides[] = {
+    // 932: ICU exchanges three control characters; 0x80, 0xA0 and
+    // 0xFD..0xFF are single-byte characters on Windows.
+    {932, 0x1A, 0x001A},
+    {932, 0x1C, 0x001C},
+    {932, 0x7F, 0x007F},
+    {932, 0x80, 0x0080},
+    {932, 0xA0, 0xF8F0},
+    {932, 0xFD, 0xF8F1},
+    {932, 0xFE, 0xF8F2},
+    {932, 0xFF, 0xF8F3},
+    // 1253: 0xAA is undefined on Windows (ICU: U+00AA).
+    {1253, 0xAA, 0xF8F9},
+    {1253, 0xD2, 0xF8FA},
+    {1253, 0xFF, 0xF8FB},
+    // 1255: 0xCA is the Hebrew point holam haser on Windows.
+    {1255, 0xCA, 0x05BA},
+    {1255, 0xD9, 0xF88D},
+    {1255, 0xDA, 0xF88E},
+    {1255, 0xDB, 0xF88F},
+    {1255, 0xDC, 0xF890},
+    {1255, 0xDD, 0xF891},
+    {1255, 0xDE, 0xF892},
+    {1255, 0xDF, 0xF893},
+    {1255, 0xFB, 0xF894},
+    {1255, 0xFC, 0xF895},
+    {1255, 0xFF, 0xF896},
+    {1257, 0xA1, 0xF8FC},
+    {1257, 0xA5, 0xF8FD},
 };
 
-constexpr std::array<char16_t, 128> kCp1250 = {
-    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A,
-    0x0164, 0x017D, 0x0179, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6,
-    0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142,
-    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154,
-    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD,
-    0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
-    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
-    0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+constexpr std::uint16_t kUtf8 = 65001;
+
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// One code page: an ICU converter and the answers found so far.
+class CodePage {
+ public:
+  explicit CodePage(std::uint16_t codePage) {
+    for (const char* prefix : {"windows-", "cp"}) {
+      UErrorCode error = U_ZERO_ERROR;
+      const std::string name = prefix + std::to_string(codePage);
+      UConverter* converter = ucnv_open(name.c_str(), &error);
+      if (U_SUCCESS(error) && converter != nullptr) {
+        converter_.reset(converter);
+        break;
+      }
+      if (converter != nullptr) ucnv_close(converter);
+    }
+    if (converter_ == nullptr) return;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    ucnv_setFallback(converter_.get(), false);
+    defaultUnit_ = codePage == 932 ? 0x30FB : u'?';
+    for (const auto& o : kByteOverrides) {
+      if (o.codePage == codePage) overrides_.push_back(o);
+    }
+  }
+
+  bool Usable() const { return converter_ != nullptr; }
+
+  // The bytes of one unit (one or two), or "?".
+  void Encode(char16_t unit, std::string& out) {
+    if (encoded_.empty()) encoded_.assign(0x10000, 0);
+    std::uint32_t& slot = encoded_[unit];
+    if (slot == 0) slot = FindEncoding(unit);
+    const std::uint32_t length = slot >> 16;
+    if (length == 2) out.push_back(static_cast<char>(slot >> 8));
+    out.push_back(static_cast<char>(slot));
+  }
+
+  void Decode(std::string_view text, std::u16string& out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(text[i]);
+      const std::uint32_t single = Single(byte);
+      if ((single & kLead) == 0) {
+        out.push_back(static_cast<char16_t>(single));
+      } else if (i + 1 < text.size() && text[i + 1] != '\0') {
+        out.push_back(Pair(byte, static_cast<std::uint8_t>(text[i + 1])));
+        ++i;
+      } else {
+        out.push_back(defaultUnit_);
+      }
+    }
+  }
+
+ private:
+  struct Closer {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+  };
+  static constexpr std::uint32_t kKnown = 1u << 31;
+  static constexpr std::uint32_t kLead = 1u << 30;
+
+  // Single byte: the unit, or kLead for a lead byte (with kKnown).
+  std::uint32_t Single(std::uint8_t byte) {
+    std::uint32_t& slot = singles_[byte];
+    if (slot != 0) return slot;
+    for (const auto& o : overrides_) {
+      if (o.byte == byte) return slot = kKnown | o.unit;
+    }
+    const char bytes[1] = {static_cast<char>(byte)};
+    UChar units[4];
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t n = ucnv_toUChars(converter_.get(), units, 4, bytes, 1, &error);
+    if (error == U_TRUNCATED_CHAR_FOUND) return slot = kKnown | kLead;
+    if (U_FAILURE(error) || n != 1) return slot = kKnown | defaultUnit_;
+    return slot = kKnown | units[0];
+  }
+
+  char16_t Pair(std::uint8_t lead, std::uint8_t trail) {
+    if (pairs_.empty()) pairs_.assign(0x10000, 0);
+    std::uint32_t& slot = pairs_[lead << 8 | trail];
+    if (slot != 0) return static_cast<char16_t>(slot);
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    UChar units[4];
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t n = ucnv_toUChars(converter_.get(), units, 4, bytes, 2, &error);
+    slot = kKnown | (U_SUCCESS(error) && n == 1 ? units[0] : defaultUnit_);
+    return static_cast<char16_t>(slot);
+  }
+
+  // Packed answer for a unit: the byte count in the high half, the bytes
+  // (lead byte first) in the low half.
+  std::uint32_t FindEncoding(char16_t unit) {
+    constexpr std::uint32_t kQuestion = 1u << 16 | '?';
+    if (IsSurrogate(unit)) return kQuestion;
+    for (const auto& o : overrides_) {
+      if (o.unit == unit) return 1u << 16 | o.byte;
+    }
+    char bytes[8];
+    const UChar source = unit;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t n = ucnv_fromUChars(converter_.get(), bytes, sizeof bytes, &source, 1, &error);
+    if (U_FAILURE(error) || n < 1 || n > 2) return kQuestion;
+    // Only a mapping that converts back to the same unit counts (as
+    // without best fit on Windows); an overridden byte no longer does.
+    std::u16string back;
+    Decode(std::string_view(bytes, static_cast<std::size_t>(n)), back);
+    if (back.size() != 1 || back[0] != unit) return kQuestion;
+    if (n == 1) return 1u << 16 | static_cast<std::uint8_t>(bytes[0]);
+    return 2u << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[0]) << 8) |
+           static_cast<std::uint8_t>(bytes[1]);
+  }
+
+  std::unique_ptr<UConverter, Closer> converter_;
+  char16_t defaultUnit_ = u'?';
+  std::vector<ByteOverride> overrides_;
+  std::vector<std::uint32_t> encoded_;
+  std::array<std::uint32_t, 256> singles_{};
+  std::vector<std::uint32_t> pairs_;
 };
 
-// The byte of `unit` in a table, or '?' when the table has no exact mapping.
-char FromTable(const std::array<char16_t, 128>& high, char16_t unit) {
-  if (unit < 0x80) return static_cast<char>(unit);
-  for (std::size_t i = 0; i < high.size(); ++i) {
-    if (high[i] == unit) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
+std::mutex g_mutex;
 
-char ConvertUnit(char16_t unit, std::uint16_t codePage) {
-  switch (codePage) {
-    case 1252:
-      return FromTable(kCp1252, unit);
-    case 1250:
-      return FromTable(kCp1250, unit);
-    default:
-      return unit < 0x80 ? static_cast<char>(unit) : '?';
+// The code page's converter (under g_mutex), or null when this system cannot
+// convert it; that is said once per code page on standard error.
+CodePage* Find(std::uint16_t codePage) {
+  static auto* pages = new std::map<std::uint16_t, std::unique_ptr<CodePage>>;
+  auto& page = (*pages)[codePage];
+  if (page == nullptr) {
+    page = std::make_unique<CodePage>(codePage);
+    if (!page->Usable()) {
+      std::fprintf(stderr,
+                   "qx: code page %u (the host description's [Host] AnsiCodePage) cannot be converted on "
+                   "this system; text outside ASCII becomes '?'\n",
+                   static_cast<unsigned>(codePage));
+    }
   }
+  return page->Usable() ? page.get() : nullptr;
 }
 
 }  // namespace
 
 std::string WideToAnsi(std::u16string_view text, std::uint16_t codePage, std::size_t maxBytes) {
-  // Every supported code page is single-byte: one byte per code unit.
   std::string out;
+  std::string bytes;
+  auto append = [&](const std::string& b) {
+    if (out.size() + b.size() > maxBytes) return false;
+    out += b;
+    return true;
+  };
+  if (codePage == kUtf8) {
+    for (char16_t unit : text) {
+      bytes = IsSurrogate(unit) ? std::string("?") : host::Utf16ToUtf8(std::u16string_view(&unit, 1));
+      if (!append(bytes)) break;
+    }
+    return out;
+  }
+  std::lock_guard lock(g_mutex);
+  CodePage* page = Find(codePage);
   for (char16_t unit : text) {
-    if (out.size() >= maxBytes) break;
-    out += ConvertUnit(unit, codePage);
+    bytes.clear();
+    if (page != nullptr) {
+      page->Encode(unit, bytes);
+    } else {
+      bytes.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    if (!append(bytes)) break;
+  }
+  return out;
+}
+
+std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage) {
+  if (codePage == kUtf8) return host::Utf8ToUtf16(text);
+  std::u16string out;
+  out.reserve(text.size());
+  std::lock_guard lock(g_mutex);
+  if (CodePage* page = Find(codePage)) {
+    page->Decode(text, out);
+  } else {
+    for (char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?');
   }
   return out;
 }

@@ -1,7 +1,10 @@
-// UTF-16 to the ANSI code page through Windows, without best-fit mappings.
+// UTF-16 to and from the ANSI code page through Windows, without best-fit
+// mappings.
 #include "qx/platform/wide_to_ansi.h"
 
 #include <windows.h>
+
+#include <vector>
 
 namespace qx {
 namespace {
@@ -38,6 +41,17 @@ std::string WideToAnsi(std::u16string_view text, std::uint16_t codePage, std::si
     out += bytes;
   }
   return out;
+}
+
+std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage) {
+  if (text.empty() || text.size() > 0x7FFFFFFF) return {};
+  const int length = static_cast<int>(text.size());
+  int units = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
+  if (units <= 0) return {};
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(units));
+  units = MultiByteToWideChar(codePage, 0, text.data(), length, buffer.data(), units);
+  if (units <= 0) return {};
+  return std::u16string(buffer.begin(), buffer.begin() + units);
 }
 
 }  // namespace qx
