@@ -9,6 +9,8 @@
 
 #include "caps_query.h"
 #include "qx/platform/dynlib.h"
+#include "qx/platform/system_info.h"
+#include "qx/platform/wide_to_ansi.h"
 #include "qxcaps/core_abi.h"
 
 namespace {
@@ -32,20 +34,13 @@ std::uint32_t GetU32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 std::int32_t Get32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetU32(p)); }
-// A zero-terminated ANSI text for the terminal: bytes above 0x7F (whose
-// meaning depends on the code page) are shown as \xNN.
+// A zero-terminated ANSI text (in the system's ANSI code page, as the
+// library wrote it) in the terminal's character set.
 std::string Text(const std::uint8_t* p, std::size_t size) {
-  std::string out;
-  for (std::size_t n = 0; n < size && p[n] != 0; ++n) {
-    if (p[n] < 0x80) {
-      out += static_cast<char>(p[n]);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", p[n]);
-      out += hex;
-    }
-  }
-  return out;
+  std::size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  const std::string ansi(reinterpret_cast<const char*>(p), n);
+  return qx::WideToTerminal(qx::AnsiToWide(ansi, qx::AnsiCodePage()));
 }
 
 bool ParseInt(const char* text, int& out) {

@@ -54,9 +54,10 @@ std::vector<std::uint16_t> DisplayWords(const std::string& text, const CCharCode
     if (second == CCharCoder::kNoSecondDisplayCode) {
       words.push_back(first);
     } else {
-      // A pair is written only whole; when one word is left the text ends.
-      if (words.size() + 2 > kDisplayWords) break;
+      // With one word left, the first word is written, the second dropped,
+      // and the text ends there.
       words.push_back(first);
+      if (words.size() == kDisplayWords) break;
       words.push_back(second);
     }
     i += static_cast<std::size_t>(used > 0 ? used : 1);

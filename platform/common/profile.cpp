@@ -334,6 +334,13 @@ bool IsUtf16(const std::vector<unsigned char>& b) {
   return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
 }
 
+bool IsUtf8(const std::vector<unsigned char>& b) {
+  return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+}
+
+constexpr std::uint16_t kUtf8CodePage = 65001;
+constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+
 // A file with a UTF-16 byte order mark holds wide text: it is read in the
 // system's ANSI code page, as the ANSI profile functions hand it out.
 std::string Utf16ToAnsi(const std::vector<unsigned char>& b) {
@@ -345,7 +352,19 @@ std::string Utf16ToAnsi(const std::vector<unsigned char>& b) {
     unsigned hi = little ? b[i + 1] : b[i];
     wide.push_back(static_cast<char16_t>(hi << 8 | lo));
   }
-  return WideToAnsi(wide, AnsiCodePage(), static_cast<std::size_t>(-1));
+  return WideToAnsi(wide, AnsiCodePage(), kWhole);
+}
+
+// A file with a UTF-8 byte order mark is read as UTF-8 and handed out in
+// the ANSI code page in the same way.
+std::string Utf8ToAnsi(const std::vector<unsigned char>& b) {
+  std::string_view text(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3);
+  return WideToAnsi(AnsiToWide(text, kUtf8CodePage), AnsiCodePage(), kWhole);
+}
+
+// ANSI text (names and values given to a write) in UTF-8.
+std::string AnsiToUtf8(std::string_view text) {
+  return WideToAnsi(AnsiToWide(text, AnsiCodePage()), kUtf8CodePage, kWhole);
 }
 
 struct Loaded {
@@ -353,6 +372,8 @@ struct Loaded {
   bool exists = false;    // the file is there
   bool readable = false;  // and its contents could be read
   bool wide = false;      // in UTF-16
+  bool utf8 = false;      // in UTF-8 with a byte order mark
+  Document raw;           // a UTF-8 file as it is on disk
 };
 
 Loaded LoadFileInfo(const std::string& path) {
@@ -364,6 +385,10 @@ Loaded LoadFileInfo(const std::string& path) {
   if (IsUtf16(*bytes)) {
     out.wide = true;
     out.doc = Document::Parse(Utf16ToAnsi(*bytes));
+  } else if (IsUtf8(*bytes)) {
+    out.utf8 = true;
+    out.doc = Document::Parse(Utf8ToAnsi(*bytes));
+    out.raw = Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   } else {
     out.doc = Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
@@ -415,8 +440,14 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
   // only this value; a UTF-16 file is not rewritten in the ANSI code page
   // (characters outside it would be lost).
   if ((file.exists && !file.readable) || file.wide) return false;
-  Document& doc = file.doc;
-  doc.SetValue(section, key, value);
+  Document& doc = file.utf8 ? file.raw : file.doc;
+  if (file.utf8) {
+    // A UTF-8 file stays UTF-8: the ANSI names and value are written in
+    // UTF-8, every other line as it was.
+    doc.SetValue(AnsiToUtf8(section), AnsiToUtf8(key), AnsiToUtf8(value));
+  } else {
+    doc.SetValue(section, key, value);
+  }
   std::string text = doc.Serialize();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;

@@ -17,6 +17,8 @@
 // characters, and only the characters actually used are ever looked up.
 #include "qx/platform/wide_to_ansi.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unicode/ucnv.h>
 
 #include <array>
@@ -254,6 +256,38 @@ std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage) {
   } else {
     for (char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?');
   }
+  return out;
+}
+
+std::string WideToTerminal(std::u16string_view text) {
+  // The character set of the user's locale, without touching the process's
+  // own locale.
+  static const std::string charset = [] {
+    std::string name = "UTF-8";
+    if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+      if (const char* set = nl_langinfo_l(CODESET, locale); set != nullptr && *set != '\0') name = set;
+      freelocale(locale);
+    }
+    return name;
+  }();
+  if (charset == "UTF-8" || text.empty()) return host::Utf16ToUtf8(text);
+  std::lock_guard lock(g_mutex);
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(charset.c_str(), &error);
+  if (U_FAILURE(error) || converter == nullptr) {
+    if (converter != nullptr) ucnv_close(converter);
+    std::string out;
+    for (char16_t unit : text) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    return out;
+  }
+  error = U_ZERO_ERROR;
+  ucnv_setSubstChars(converter, "?", 1, &error);
+  std::string out(text.size() * 4 + 8, '\0');
+  error = U_ZERO_ERROR;
+  const std::int32_t n = ucnv_fromUChars(converter, out.data(), static_cast<std::int32_t>(out.size()),
+                                         text.data(), static_cast<std::int32_t>(text.size()), &error);
+  ucnv_close(converter);
+  out.resize(U_SUCCESS(error) && n > 0 ? static_cast<std::size_t>(n) : 0);
   return out;
 }
 

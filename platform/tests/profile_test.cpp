@@ -175,6 +175,19 @@ TEST_F(ProfileFile, Utf16IsReadInTheAnsiCodePage) {
   }
 }
 
+TEST_F(ProfileFile, Utf8WithByteOrderMarkIsReadInTheAnsiCodePage) {
+  // U+00E9 and U+20AC are in code page 1252, U+3042 is not.
+  const std::string bytes = "\xEF\xBB\xBF[S\xC3\xA9]\r\nA=caf\xC3\xA9 \xE2\x82\xAC\r\nB=\xE3\x81\x82\r\n";
+  std::string path = Write("utf8.ini", bytes);
+  EXPECT_EQ(GetString(path, "S\xE9", "A", "", 260), "caf\xE9 \x80");
+  EXPECT_EQ(GetString(path, "S\xE9", "B", "", 260), "?");
+  // A write keeps the file in UTF-8: names and value are converted, the
+  // other lines stay as they were.
+  EXPECT_TRUE(WriteString(path, "S\xE9", "C", "\xE0\x80"));
+  EXPECT_EQ(Read(path), bytes + "C=\xC3\xA0\xE2\x82\xAC\r\n");
+  EXPECT_EQ(GetString(path, "s\xE9", "c", "", 260), "\xE0\x80");
+}
+
 TEST_F(ProfileFile, WriteKeepsOtherLinesOnDisk) {
   std::string path = Write("plain.ini", "; keep\n[S]\nA=1\n");
   EXPECT_TRUE(WriteString(path, "s", "B", "2"));

@@ -54,4 +54,10 @@ std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage) {
   return std::u16string(buffer.begin(), buffer.begin() + units);
 }
 
+std::string WideToTerminal(std::u16string_view text) {
+  UINT codePage = GetConsoleOutputCP();
+  if (codePage == 0) codePage = GetACP();
+  return WideToAnsi(text, static_cast<std::uint16_t>(codePage), static_cast<std::size_t>(-1));
+}
+
 }  // namespace qx

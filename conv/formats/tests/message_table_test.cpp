@@ -82,15 +82,21 @@ TEST(MessageBody, CodePagesAndModes) {
   }
 }
 
-TEST(MessageBody, DisplayPairOnlyWhole) {
-  // A voiced kana needs two display words: with one word left the display
-  // text ends; with two left both are written.
+TEST(MessageBody, DisplayPairAtTheLimit) {
+  // A voiced kana needs two display words (0xB6, 0xDE). With two or more
+  // words left both are written and the text goes on; with one left the
+  // first word is written as the 15th and the text ends there.
   const std::string voiced = "\x83\x4B";
-  for (std::size_t lead : {13u, 14u}) {
-    const Bytes body = Body("[MsgData1]\r\nDispMsg=" + std::string(lead, 'a') + voiced + "a\r\n", 1, 932);
-    std::vector<std::uint16_t> display(lead, 0x61);
-    if (lead == 13) display.insert(display.end(), {0xB6, 0xDE});
-    EXPECT_EQ(Block(body, 0), ExpectedBlock({0, {}, display})) << lead;
+  struct Case {
+    std::size_t lead;
+    std::vector<std::uint16_t> tail;
+  };
+  const Case cases[] = {{12, {0xB6, 0xDE, 0x61}}, {13, {0xB6, 0xDE}}, {14, {0xB6}}};
+  for (const auto& c : cases) {
+    const Bytes body = Body("[MsgData1]\r\nDispMsg=" + std::string(c.lead, 'a') + voiced + "a\r\n", 1, 932);
+    std::vector<std::uint16_t> display(c.lead, 0x61);
+    display.insert(display.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(Block(body, 0), ExpectedBlock({0, {}, display})) << c.lead;
   }
 }
 

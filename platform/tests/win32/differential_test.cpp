@@ -126,6 +126,11 @@ std::vector<ProfileCase> Corpus() {
                     "A=0\r\n[S]\r\nA=1\r\n",
                     {"S", ""},
                     {"A"}});
+  corpus.push_back({"bom_utf8_text",
+                    "\xEF\xBB\xBF[S]\r\nA=caf\xC3\xA9 \xE2\x82\xAC\r\n[\xC3\x89]\r\nB=\xC5\x93\r\n",
+                    {"S", "\xC9"},
+                    {"A", "B"},
+                    true});
   corpus.push_back({"crlf", "[S]\r\nA=1\r\nB=2\r\n", {"S"}, {"A", "B"}});
   corpus.push_back({"lf_no_final_newline", "[S]\nA=1\nB=2", {"S"}, {"A", "B"}});
   corpus.push_back({"cr_only", "[S]\rA=1\rB=2\r", {"S"}, {"A", "B"}});
@@ -303,6 +308,20 @@ TEST(ProfileDifferential, WritesReadBackTheSame) {
           << Show(section) << "] " << Show(key);
     }
     EXPECT_EQ(ShowList(SystemNames(ours, nullptr)), ShowList(SystemNames(theirs, nullptr))) << Show(w.key);
+  }
+}
+
+// A file with a UTF-8 byte order mark takes ANSI writes in UTF-8.
+TEST(ProfileDifferential, Utf8FileWritesReadBackTheSame) {
+  const std::string base = "\xEF\xBB\xBF[S]\r\nA=caf\xC3\xA9\r\n";
+  TempFolder dir;
+  std::string theirs = dir.Write("sys_utf8.ini", base);
+  std::string ours = dir.Write("our_utf8.ini", base);
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "B", "\xE0\x80", theirs.c_str()));
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, theirs.c_str());
+  ASSERT_TRUE(qx::profile::WriteString(ours, "S", "B", "\xE0\x80"));
+  for (const char* key : {"A", "B"}) {
+    EXPECT_EQ(SystemString(ours, "S", key, "", 260), SystemString(theirs, "S", key, "", 260)) << key;
   }
 }
 

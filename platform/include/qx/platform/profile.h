@@ -79,8 +79,8 @@ class Cache {
 };
 
 // Reads and parses a profile file as the platform functions see it: a file
-// with a UTF-16 byte order mark is read in the system's ANSI code page; a
-// file that cannot be read gives an empty document. Use this (or Cache)
+// with a UTF-16 or UTF-8 byte order mark is read in the system's ANSI code
+// page; a file that cannot be read gives an empty document. Use this (or Cache)
 // rather than parsing the raw bytes of a file.
 Document LoadDocument(const std::string& path);
 
@@ -91,7 +91,8 @@ std::string GetString(const std::string& path, std::string_view section, std::st
 std::uint32_t GetInt(const std::string& path, std::string_view section, std::string_view key,
                      std::int32_t def);
 // Writes one value, creating the file or section when needed. False when
-// the file cannot be written.
+// the file cannot be written, and for a UTF-16 file; a file with a UTF-8
+// byte order mark gets the value (and names) in UTF-8.
 bool WriteString(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value);
 
