@@ -20,7 +20,7 @@ fi
 status=0 ran=0
 for p in win64 win32; do
   [[ "$presets" == *" $p "* ]] || continue
-  if [ "$p" = win32 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if [ "$p" = win32 ] && ! bash scripts/can-run-win32; then
     echo "codepages: win32 skipped, this machine cannot run 32-bit programs under Wine"
     continue
   fi
