@@ -17,6 +17,7 @@
 #include "comm/message_ids.h"
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
+#include "qx/platform/spooler.h"
 #include "ui/files.h"
 #include "ui/operations.h"
 #include "ui/page.h"
@@ -37,7 +38,8 @@ const char* const kHelp =
     "\n"
     "Commands:\n"
     "  list                 list the installed printers of a supported model\n"
-    "                       ('*' marks the one chosen when --printer is not given)\n"
+    "                       ('*' marks the one chosen when --printer is not given;\n"
+    "                       with --verbose also where each printer came from)\n"
     "  values               list the texts each setting accepts\n"
     "  get                  read the printer's current settings\n"
     "  apply                send settings; values not given keep what the printer\n"
@@ -58,6 +60,7 @@ const char* const kHelp =
     "  --offline            save-command, export: do not read the printer; start\n"
     "                       from the model's last-settings file or the defaults\n"
     "  -y, --yes            answer the confirmation of reset and print-info\n"
+    "  -v, --verbose        list: say where each printer's information comes from\n"
     "  --dir DIR            folder holding qxdevset.ini, res/ and the last-settings\n"
     "                       files (default: the folder of this program)\n"
     "  -h, --help           show this text\n"
@@ -76,6 +79,7 @@ struct Options {
   bool yes = false;
   bool apply = false;
   bool offline = false;
+  bool verbose = false;
   bool help = false;
 };
 
@@ -95,6 +99,8 @@ std::optional<Options> ParseArgs(int argc, char** argv, std::string& error) {
       o.help = true;
     } else if (a == "-y" || a == "--yes") {
       o.yes = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--apply") {
       o.apply = true;
     } else if (a == "--offline") {
@@ -232,6 +238,7 @@ int Run(int argc, char** argv) {
       std::u16string line = (i == printers.GetCurSel() ? u"* " : u"  ") + name;
       if (info) line += u"\t" + info->driverName + u"\t" + info->portName;
       PrintOut(line);
+      if (o.verbose) PrintOut(u"    from: " + PrinterSource(name));
     }
     return kExitOk;
   }

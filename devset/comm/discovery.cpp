@@ -5,7 +5,9 @@
 namespace qx::devset {
 
 PortKind PortKindOf(const std::u16string& portName) {
-  if (StartsWithNoCase(portName, u"USB")) return PortKind::Usb;
+  // "USB..." also covers usb:// device URIs; the port library reaches
+  // AppSocket printers (socket:// URIs) the same way.
+  if (StartsWithNoCase(portName, u"USB") || StartsWithNoCase(portName, u"socket://")) return PortKind::Usb;
   if (StartsWithNoCase(portName, u"COM")) return PortKind::Serial;
   return PortKind::None;
 }

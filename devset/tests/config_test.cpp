@@ -158,6 +158,12 @@ TEST(Discovery, PrinterNamesAndDriversAreExact) {
   EXPECT_EQ(PortKindOf(u"usb001"), PortKind::Usb);
   EXPECT_EQ(PortKindOf(u"Com3:"), PortKind::Serial);
   EXPECT_EQ(PortKindOf(u"LPT1:"), PortKind::None);
+  // Device URIs of the portable build's CUPS queues: the port library
+  // reaches USB and AppSocket printers, nothing else.
+  EXPECT_EQ(PortKindOf(u"usb://Corvell/QX-7100?serial=A1"), PortKind::Usb);
+  EXPECT_EQ(PortKindOf(u"Socket://10.0.0.5:9100"), PortKind::Usb);
+  EXPECT_EQ(PortKindOf(u"ipp://printer.local/ipp/print"), PortKind::None);
+  EXPECT_EQ(PortKindOf(u"socket:10.0.0.5"), PortKind::None);
 }
 
 }  // namespace

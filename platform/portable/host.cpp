@@ -1,8 +1,11 @@
 #include "host.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "qx/platform/files.h"
 #include "qx/platform/number_scan.h"
@@ -12,10 +15,14 @@ namespace {
 
 std::mutex g_mutex;
 std::unique_ptr<profile::Document> g_doc;
+bool g_declared = false;
+std::string g_origin;
 
 profile::Document LoadDescription() {
   const char* path = std::getenv("QX_HOST");
-  if (path == nullptr || *path == '\0') return profile::Document{};
+  g_declared = path != nullptr && *path != '\0';
+  g_origin = g_declared ? std::string("QX_HOST=") + path : std::string();
+  if (!g_declared) return profile::Document{};
   auto bytes = ReadWholeFile(path, 16u << 20);
   if (!bytes) return profile::Document{};
   return profile::Document::Parse(
@@ -38,6 +45,36 @@ void Reload() {
 void Use(profile::Document doc) {
   std::lock_guard lock(g_mutex);
   g_doc = std::make_unique<profile::Document>(std::move(doc));
+  g_declared = true;
+  g_origin = "a host description given by the program";
+}
+
+bool Declared() {
+  Description();
+  std::lock_guard lock(g_mutex);
+  return g_declared;
+}
+
+std::string DescriptionOrigin() {
+  Description();
+  std::lock_guard lock(g_mutex);
+  return g_origin;
+}
+
+std::string SystemPath(std::string_view absolute) {
+  const char* root = std::getenv("QX_SYSTEM_ROOT");
+  if (root == nullptr || *root == '\0') return std::string(absolute);
+  std::string path(root);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path + std::string(absolute);
+}
+
+void Report(const std::string& text) {
+  static std::mutex mutex;
+  static auto* seen = new std::set<std::string>;
+  std::lock_guard lock(mutex);
+  if (!seen->insert(text).second) return;
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
 }
 
 std::optional<std::string> Value(std::string_view section, std::string_view key) {

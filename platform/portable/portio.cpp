@@ -1,5 +1,13 @@
-// Stand-in for the maker's USB port library on the portable build. A spooler
-// port name is mapped to an endpoint by the host description:
+// Stand-in for the maker's USB port library on the portable build.
+//
+// On the real system the spooler's port name is the CUPS queue's device URI
+// (device_uri.h): socket://HOST[:PORT] is reached through TCP (any host,
+// port 9100 by default), usb://MAKE/MODEL?serial=S through the kernel's USB
+// printer node whose IEEE 1284 device id matches; other schemes are refused.
+// Nothing is written while a CUPS queue on the same device URI is printing a
+// job. Each refusal is reported once on standard error.
+//
+// With a host description, a spooler port name is mapped to an endpoint:
 //
 //   [UsbPorts]
 //   USB001=unix:/run/qx/printer.sock     a unix stream socket
@@ -17,6 +25,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -34,7 +44,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "cups.h"
+#include "device_uri.h"
 #include "host.h"
 #include "qx/platform/number_scan.h"
 
@@ -117,6 +130,95 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text) {
   return std::nullopt;
 }
 
+// Name resolution on a thread of its own, so that a slow resolver cannot
+// hold a call past its time-out (the thread finishes on its own).
+std::optional<Endpoint> ResolveTcp(const qx::host::SocketTarget& target, SteadyClock::time_point deadline,
+                                   std::string* error) {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int result = 0;
+    addrinfo* list = nullptr;
+    ~State() {
+      if (list != nullptr) ::freeaddrinfo(list);
+    }
+  };
+  auto state = std::make_shared<State>();
+  std::string host = target.host;
+  std::string service = std::to_string(target.port);
+  std::thread([state, host, service] {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    int result = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+    std::lock_guard lock(state->mutex);
+    state->result = result;
+    state->list = list;
+    state->finished = true;
+    state->done.notify_all();
+  }).detach();
+  std::unique_lock lock(state->mutex);
+  if (!state->done.wait_until(lock, deadline, [&] { return state->finished; })) {
+    *error = "the printer host " + host + " could not be looked up in time";
+    return std::nullopt;
+  }
+  if (state->result != 0 || state->list == nullptr) {
+    *error = "the printer host " + host + " is unknown (" + ::gai_strerror(state->result) + ")";
+    return std::nullopt;
+  }
+  for (addrinfo* a = state->list; a != nullptr; a = a->ai_next) {
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
+      continue;
+    Endpoint ep;
+    ep.kind = EndpointKind::Tcp;
+    std::memcpy(&ep.address, a->ai_addr, a->ai_addrlen);
+    ep.addressLength = a->ai_addrlen;
+    return ep;
+  }
+  *error = "the printer host " + host + " has no IP address";
+  return std::nullopt;
+}
+
+// Checks a device URI before anything is tried: its scheme and form.
+bool UsableDeviceUri(const std::string& uri, std::string* error) {
+  if (qx::host::IsSocketUri(uri)) return qx::host::ParseSocketUri(uri, error).has_value();
+  if (qx::host::IsUsbUri(uri)) return qx::host::ParseUsbUri(uri, error).has_value();
+  *error = "the device URI \"" + uri +
+           "\" cannot be used: the settings tool reaches printers through socket:// and usb:// URIs only";
+  return false;
+}
+
+// The endpoint behind a device URI that UsableDeviceUri accepted.
+std::optional<Endpoint> ResolveDeviceUri(const std::string& uri, SteadyClock::time_point deadline,
+                                         std::string* error) {
+  if (auto socket = qx::host::ParseSocketUri(uri, error)) return ResolveTcp(*socket, deadline, error);
+  auto usb = qx::host::ParseUsbUri(uri, error);
+  if (!usb) return std::nullopt;
+  auto node = qx::host::FindUsbPrinterNode(*usb, uri, error);
+  if (!node) return std::nullopt;
+  Endpoint ep;
+  ep.kind = EndpointKind::Dev;
+  ep.path = *node;
+  return ep;
+}
+
+// True (and said once) when a CUPS queue on this device URI is printing.
+bool QueuePrinting(const std::string& uri) {
+  auto queues = qx::cups::Queues(nullptr);
+  if (!queues) return false;  // no scheduler, no job
+  for (const auto& q : *queues) {
+    if (q.deviceUri == uri && q.state == qx::cups::kProcessing) {
+      qx::host::Report(
+          "the CUPS queue " + q.name +
+          " is printing a job on this printer; nothing is sent to the printer until it has finished");
+      return true;
+    }
+  }
+  return false;
+}
+
 int MillisecondsLeft(SteadyClock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   if (left <= 0) return 0;
@@ -176,14 +278,19 @@ class Connection {
     }
     if (::connect(fd_, address, length) == 0) return true;
     if (errno != EINPROGRESS && errno != EAGAIN) {
+      int reason = errno;
       Close();
+      errno = reason;
       return false;
     }
     int seen = WaitFor(fd_, POLLOUT, deadline);
     int error = 0;
     socklen_t errorLength = sizeof(error);
     if (seen <= 0 || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0) {
+      // errno tells why, for the message of the caller.
+      int reason = seen == 0 ? ETIMEDOUT : error != 0 ? error : errno;
       Close();
+      errno = reason;
       return false;
     }
     return true;
@@ -308,15 +415,29 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
 
   std::string port(portName);
-  auto endpointText = qx::host::Value("UsbPorts", port);
-  if (!endpointText) return 0;
-  auto endpoint = ParseEndpoint(*endpointText);
-  if (!endpoint) return 0;
-
+  const bool fromSystem = !qx::host::Declared();
+  std::optional<std::string> endpointText;
+  std::optional<Endpoint> endpoint;
   std::size_t limit = length;
-  if (auto max = qx::host::Value("UsbPortMaxTransfer", port)) {
-    auto n = qx::ScanDecimal(*max);
-    if (n && n->value > 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(n->value));
+  if (fromSystem) {
+    // The port name is the device URI; it is resolved when a connection is
+    // opened.
+    std::string error;
+    if (!UsableDeviceUri(port, &error)) {
+      qx::host::Report(error);
+      return 0;
+    }
+    if (direction == Direction::Write && QueuePrinting(port)) return 0;
+    endpointText = port;
+  } else {
+    endpointText = qx::host::Value("UsbPorts", port);
+    if (!endpointText) return 0;
+    endpoint = ParseEndpoint(*endpointText);
+    if (!endpoint) return 0;
+    if (auto max = qx::host::Value("UsbPortMaxTransfer", port)) {
+      auto n = qx::ScanDecimal(*max);
+      if (n && n->value > 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(n->value));
+    }
   }
 
   auto connection = ConnectionFor(port);
@@ -324,7 +445,20 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
   if (!lock.try_lock_until(deadline)) return 0;  // another thread holds the port
   if (connection->IsOpen() && connection->endpointText != *endpointText) connection->Close();
   if (!connection->IsOpen()) {
-    if (!connection->Open(*endpoint, deadline)) return 0;
+    if (fromSystem) {
+      std::string error;
+      endpoint = ResolveDeviceUri(port, deadline, &error);
+      if (!endpoint) {
+        qx::host::Report(error);
+        return 0;
+      }
+    }
+    if (!connection->Open(*endpoint, deadline)) {
+      if (fromSystem) {
+        qx::host::Report("the printer at " + port + " cannot be opened (" + std::strerror(errno) + ")");
+      }
+      return 0;
+    }
     connection->endpointText = *endpointText;
   } else if (direction == Direction::Write && !connection->StillConnected()) {
     connection->Close();

@@ -6,10 +6,26 @@
 #include <cstdlib>
 
 #include "host.h"
+#include "qx/platform/number_scan.h"
+#include "system_locale.h"
 
 namespace qx {
 
+// The one answer to "which ANSI code page is current" on the portable build:
+// the variable QX_ANSI_CODE_PAGE when it holds a number 1-65535; else the
+// host description's [Host] AnsiCodePage when one is in force (default
+// 1252); else the code page of the user's character locale (LC_ALL, LC_CTYPE,
+// LANG: 932 for Japanese, 1250 Central European, 1251 Cyrillic, 1252
+// Western, ...; 1252 for C, POSIX and languages without one).
 std::uint16_t AnsiCodePage() {
+  if (const char* env = std::getenv("QX_ANSI_CODE_PAGE"); env != nullptr && *env != '\0') {
+    auto n = ScanDecimal(env);
+    if (n && n->value > 0 && n->value <= 65535) return static_cast<std::uint16_t>(n->value);
+  }
+  if (!host::Declared()) {
+    auto facts = host::FactsOfLocale(host::UserLocaleName("LC_CTYPE"));
+    return facts ? facts->codePage : 1252;
+  }
   long long cp = host::Integer("Host", "AnsiCodePage", 1252);
   if (cp <= 0 || cp > 65535) cp = 1252;
   return static_cast<std::uint16_t>(cp);

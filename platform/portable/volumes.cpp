@@ -1,4 +1,10 @@
-// Logical drives on the portable build, declared by the host description:
+// Logical drives on the portable build.
+//
+// From the system: the mounted block devices (mounts.h), lettered C, D, ...
+// in the order of /proc/self/mountinfo; removable as sysfs says, labels read
+// with libblkid (a device this user cannot read has no volume information).
+//
+// From a host description:
 //
 //   [Drive:E]
 //   Type=removable    unknown, noroot, removable, fixed, remote, cdrom,
@@ -10,6 +16,7 @@
 #include <array>
 
 #include "host.h"
+#include "mounts.h"
 #include "qx/platform/number_scan.h"
 #include "utf8.h"
 
@@ -47,10 +54,22 @@ bool Declared(char letter) {
   return false;
 }
 
+std::optional<host::Drive> SystemDrive(char letter) {
+  if (letter == 0) return std::nullopt;
+  for (auto& d : host::SystemDrives()) {
+    if (d.letter == letter) return std::move(d);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::uint32_t LogicalDriveMask() {
   std::uint32_t mask = 0;
+  if (!host::Declared()) {
+    for (const auto& d : host::SystemDrives()) mask |= 1u << (d.letter - 'A');
+    return mask;
+  }
   for (const auto& name : host::Description().SectionNames()) {
     if (name.size() != 7) continue;
     char letter = name[6];
@@ -62,6 +81,10 @@ std::uint32_t LogicalDriveMask() {
 
 DriveType GetDriveKind(const std::u16string& root) {
   char letter = DriveLetter(root);
+  if (!host::Declared()) {
+    auto drive = SystemDrive(letter);
+    return drive ? host::KindOfMount(drive->mount) : DriveType::NoRootDir;
+  }
   if (!Declared(letter)) return DriveType::NoRootDir;
   std::string type = host::String(Section(letter), "Type", "fixed");
   for (char& c : type) {
@@ -79,6 +102,13 @@ DriveType GetDriveKind(const std::u16string& root) {
 
 std::optional<std::u16string> GetVolumeLabel(const std::u16string& root) {
   char letter = DriveLetter(root);
+  if (!host::Declared()) {
+    auto drive = SystemDrive(letter);
+    if (!drive) return std::nullopt;
+    auto label = host::VolumeLabelOf(host::SystemPath(drive->mount.device));
+    if (!label) return std::nullopt;
+    return host::Utf8ToUtf16(*label);
+  }
   if (!Declared(letter)) return std::nullopt;
   if (host::Integer(Section(letter), "Unreadable", 0) != 0) return std::nullopt;
   return host::Utf8ToUtf16(host::String(Section(letter), "Label", ""));

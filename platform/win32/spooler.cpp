@@ -86,4 +86,8 @@ std::optional<PrinterInfo> GetPrinterInfo(const std::u16string& printerName) {
   return FromLevel2(buffer[0]);
 }
 
+std::u16string PrinterSource(const std::u16string& printerName) {
+  return GetPrinterInfo(printerName) ? u"Windows spooler" : u"";
+}
+
 }  // namespace qx

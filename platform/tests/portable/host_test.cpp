@@ -122,8 +122,9 @@ TEST_F(HostDescription, DrivesWithTypeLabelAndUnreadableVolumes) {
 }
 
 TEST_F(HostDescription, EmptyHostDeclaresNothing) {
-  ::unsetenv("QX_HOST");
-  host::Reload();
+  // An empty description is in force as much as a full one: nothing comes
+  // from the system then.
+  Use("");
   auto printers = EnumerateLocalPrinters();
   ASSERT_TRUE(printers);
   EXPECT_TRUE(printers->empty());

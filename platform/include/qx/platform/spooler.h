@@ -5,8 +5,9 @@
 // std::u16string, on Windows and on the portable build alike.
 //
 // Windows: EnumPrintersW (PRINTER_ENUM_LOCAL, level 2) and OpenPrinterW /
-// GetPrinterW (level 2) / ClosePrinter. Portable: the [Printers] part of the
-// host description (QX_HOST), in the order it declares them.
+// GetPrinterW (level 2) / ClosePrinter. Portable: the queues of the CUPS
+// scheduler, or the printers of the host description (QX_HOST) in the order
+// it declares them when one is given.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,5 +34,10 @@ std::optional<std::vector<PrinterInfo>> EnumerateLocalPrinters();
 // spooler decides how names compare when opening). Empty optional when the
 // printer cannot be opened or its information cannot be read.
 std::optional<PrinterInfo> GetPrinterInfo(const std::u16string& printerName);
+
+// Where the spooler's information about this printer comes from, in words
+// (the Windows spooler; a CUPS queue and how its driver name was found; the
+// host description). Empty when the printer is not found.
+std::u16string PrinterSource(const std::u16string& printerName);
 
 }  // namespace qx

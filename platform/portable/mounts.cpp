@@ -1,0 +1,117 @@
+#include "mounts.h"
+
+#include <blkid/blkid.h>
+
+#include "host.h"
+#include "qx/platform/files.h"
+
+namespace qx::host {
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+// mountinfo writes space, tab, newline and backslash as \ooo.
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size()) {
+      bool octal = true;
+      int value = 0;
+      for (std::size_t k = 1; k <= 3; ++k) {
+        char c = text[i + k];
+        if (c < '0' || c > '7') octal = false;
+        value = value * 8 + (c - '0');
+      }
+      if (octal && value < 256) {
+        out += static_cast<char>(value);
+        i += 3;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  auto bytes = ReadWholeFile(path, 4096);
+  if (!bytes) return std::nullopt;
+  std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::vector<Mount> DriveMounts(std::string_view mountinfo) {
+  std::vector<Mount> mounts;
+  while (!mountinfo.empty()) {
+    auto end = mountinfo.find('\n');
+    std::string_view line = mountinfo.substr(0, end);
+    mountinfo = end == std::string_view::npos ? std::string_view() : mountinfo.substr(end + 1);
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    auto f = Fields(line);
+    std::size_t dash = 6;
+    while (dash < f.size() && f[dash] != "-") ++dash;
+    if (f.size() < 6 || dash + 2 >= f.size()) continue;
+    Mount m;
+    m.majorMinor = std::string(f[2]);
+    m.mountPoint = Unescape(f[4]);
+    m.fsType = Unescape(f[dash + 1]);
+    m.device = Unescape(f[dash + 2]);
+    if (m.device.rfind("/dev/", 0) != 0 || m.device.rfind("/dev/loop", 0) == 0) continue;
+    bool seen = false;
+    for (const auto& other : mounts) seen = seen || other.majorMinor == m.majorMinor;
+    if (!seen) mounts.push_back(std::move(m));
+  }
+  return mounts;
+}
+
+std::vector<Drive> SystemDrives() {
+  std::vector<Drive> drives;
+  auto bytes = ReadWholeFile(SystemPath("/proc/self/mountinfo"), 16u << 20);
+  if (!bytes) return drives;
+  auto mounts = DriveMounts(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  char letter = 'C';
+  for (auto& m : mounts) {
+    if (letter > 'Z') break;
+    drives.push_back(Drive{letter++, std::move(m)});
+  }
+  return drives;
+}
+
+DriveType KindOfMount(const Mount& mount) {
+  if (mount.fsType == "iso9660" || mount.fsType == "udf") return DriveType::CdRom;
+  // A partition has no "removable" of its own; its disk (the folder above
+  // it in sysfs) has.
+  std::string dir = SystemPath("/sys/dev/block/" + mount.majorMinor);
+  auto removable = ReadSmallFile(dir + "/removable");
+  if (!removable) removable = ReadSmallFile(dir + "/../removable");
+  return removable && *removable == "1" ? DriveType::Removable : DriveType::Fixed;
+}
+
+std::optional<std::string> VolumeLabelOf(const std::string& devicePath) {
+  blkid_probe probe = blkid_new_probe_from_filename(devicePath.c_str());
+  if (probe == nullptr) return std::nullopt;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
+  std::optional<std::string> label;
+  if (blkid_do_safeprobe(probe) == 0) {
+    const char* value = nullptr;
+    label = blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value != nullptr ? value : "";
+  }
+  blkid_free_probe(probe);
+  return label;
+}
+
+}  // namespace qx::host
