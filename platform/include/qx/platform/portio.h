@@ -8,9 +8,11 @@
 // widths are the library's. 32-bit Windows uses the standard call
 // convention, as Windows libraries do.
 //
-// Portable build: a stand-in in qxplatform that maps the port name to an
-// endpoint of the host description (section [UsbPorts]: unix:PATH,
-// tcp:HOST:PORT on the loopback interface, dev:PATH). It keeps one
+// Portable build: a stand-in in qxplatform. The port name is the CUPS
+// queue's device URI (socket://HOST[:PORT] through TCP, usb://MAKE/MODEL
+// through the matching /dev/usb/lpN), or, with a host description, a name
+// it maps to an endpoint (section [UsbPorts]: unix:PATH, tcp:HOST:PORT on
+// the loopback interface, dev:PATH). It keeps one
 // connection per port name for the life of the process, opened at the first
 // transfer; when a connection breaks, that call fails and the next call
 // connects again.

@@ -4,8 +4,9 @@
 // Wide texts: UTF-16 in std::u16string (as all of the settings tool).
 //
 // Windows: RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS) and
-// RegQueryValueExW. Portable: the host description's section
-// [Registry:<key path>] holds the values as keys (see the README).
+// RegQueryValueExW. Portable: the file /etc/qx/registry.ini (a section per
+// key path), or the host description's sections [Registry:<key path>] (see
+// docs/host-description.md).
 #include <optional>
 #include <string>
 

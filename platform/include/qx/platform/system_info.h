@@ -5,8 +5,8 @@
 
 namespace qx {
 
-// The system's ANSI code page (portable build: the host description's,
-// 1252 by default).
+// The system's ANSI code page. Portable build: QX_ANSI_CODE_PAGE, else the
+// host description's (1252 by default), else that of the user's locale.
 std::uint16_t AnsiCodePage();
 
 // The printer-driver directory of the local machine for the default

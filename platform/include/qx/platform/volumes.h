@@ -4,8 +4,9 @@
 // Wide texts: UTF-16 in std::u16string (as all of the settings tool).
 //
 // Windows: GetLogicalDrives, GetDriveTypeW, GetVolumeInformationW.
-// Portable: the host description's [Drives] part (drive letter, type, label,
-// and whether the volume information is readable).
+// Portable: the mounted block devices lettered C, D, ... (sysfs for the
+// type, libblkid for the label), or the host description's [Drive:X]
+// sections (type, label, and whether the volume information is readable).
 #include <cstdint>
 #include <optional>
 #include <string>

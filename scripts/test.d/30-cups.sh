@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# qxdevset-cli of the portable build on a real CUPS scheduler, with no host
+# description: a scheduler of our own (own configuration folder, socket and
+# loopback port) with queues made by lpadmin whose device URIs lead to the
+# printer simulator; list, get, apply and reset end to end, then the
+# failures: no scheduler, a URI to nowhere, other schemes, a queue that is
+# printing, a printer that goes away in the middle of an apply.
+# Needs the native preset (qxdevset-cli, qxprinter-sim) and Debian's cups.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+top=$PWD
+if [[ " $* " != *" native "* ]]; then
+  echo "cups: skipped, qxdevset-cli and the simulator come from the native preset, which is not in this run"
+  exit 0
+fi
+bin=$top/build/native/bin
+for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable lp; do
+  command -v "$tool" >/dev/null || { echo "cups: FAIL: $tool is missing (scripts/setup.sh installs cups)"; exit 1; }
+done
+started=$SECONDS
+work=$(mktemp -d /tmp/qx-cups-XXXXXX)
+chmod 755 "$work"  # the backends run as the scheduler's user and read the spool
+pids=()
+cupsdpid=
+cleanup() {
+  [ -n "$cupsdpid" ] && kill "$cupsdpid" 2>/dev/null
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "cups: FAIL: $*"
+  [ -f "$work/log/error_log" ] && tail -20 "$work/log/error_log"
+  exit 1
+}
+
+# The tool's files, the model identifiers, English, no host description.
+mkdir -p "$work/tool/res" "$work/root/etc/qx" "$work/conf" "$work/spool" "$work/cache" "$work/state" \
+  "$work/log" "$work/tmp"
+cp "$bin/qxdevset.ini" "$work/tool/"
+cp "$bin/res/qxdevset_ENU.lng" "$work/tool/res/"
+printf '[SOFTWARE\\Corvell Industries, Ltd.\\Qintal\\Driver\\3.0\\QX-7100]\nModelID=QX7100\n' \
+  > "$work/root/etc/qx/registry.ini"
+unset QX_HOST LC_ALL LC_MESSAGES
+export LANG=C QX_SYSTEM_ROOT=$work/root CUPS_SERVER=$work/cups.sock
+cli() { timeout 60 "$bin/qxdevset-cli" --dir "$work/tool" "$@" </dev/null >"$work/out" 2>"$work/err"; echo $?; }
+
+# A simulator on a free loopback port: sets simpid and simport.
+start_sim() {
+  rm -f "$work/endpoint"
+  "$bin/qxprinter-sim" --tcp 127.0.0.1:0 --reset-silence 100 --endpoint-file "$work/endpoint" "$@" \
+    >/dev/null 2>&1 &
+  simpid=$!
+  pids+=("$simpid")
+  for _ in $(seq 100); do
+    [ -s "$work/endpoint" ] && { simport=$(sed 's/.*://' "$work/endpoint"); return 0; }
+    sleep 0.05
+  done
+  fail "simulator did not start"
+}
+
+# No scheduler yet: a clear message and a failure, at once.
+[ "$(cli list)" = 1 ] || fail "list without a scheduler: $(cat "$work/out" "$work/err")"
+grep -q "CUPS scheduler at $CUPS_SERVER cannot be reached" "$work/err" || fail "no-scheduler text: $(cat "$work/err")"
+
+# The scheduler: a free loopback port, everything else in the work folder.
+port=
+for p in $(seq 16631 16731); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { port=$p; break; }
+done
+[ -n "$port" ] || fail "no free loopback port for the scheduler"
+cat > "$work/conf/cupsd.conf" <<CONF
+Listen $work/cups.sock
+Listen 127.0.0.1:$port
+LogLevel warn
+Browsing Off
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$work/conf/cups-files.conf" <<CONF
+ServerRoot $work/conf
+RequestRoot $work/spool
+CacheDir $work/cache
+StateDir $work/state
+TempDir $work/tmp
+AccessLog $work/log/access_log
+ErrorLog $work/log/error_log
+PageLog $work/log/page_log
+CONF
+/usr/sbin/cupsd -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
+cupsdpid=$!
+for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
+lpstat -r 2>/dev/null | grep -q 'is running' || fail "the scheduler did not start: $(cat "$work/log/cupsd.out")"
+
+# Model descriptions of our own: a QX-7100 and another label printer.
+ppd() {
+  cat <<PPD
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "$2.PPD"
+*Manufacturer: "Corvell"
+*Product: "($1)"
+*ModelName: "Corvell $1"
+*ShortNickName: "Corvell $1"
+*NickName: "Corvell $1"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*OpenUI *PageSize/Media Size: PickOne
+*DefaultPageSize: Label
+*PageSize Label/Label: "<</PageSize[144 72]>>setpagedevice"
+*CloseUI: *PageSize
+*DefaultImageableArea: Label
+*ImageableArea Label/Label: "0 0 144 72"
+*DefaultPaperDimension: Label
+*PaperDimension Label/Label: "144 72"
+PPD
+}
+ppd QX-7100 QX7100 > "$work/qx7100.ppd"
+ppd LX-200 LX200 > "$work/lx200.ppd"
+
+start_sim --off
+holdport=$simport
+start_sim --series 52 --model 96 --record "$work/wire.bin"
+add() { lpadmin -p "$1" -E -v "$2" -P "$3" "${@:4}" 2>>"$work/lpadmin.err" || fail "lpadmin $1: $(cat "$work/lpadmin.err")"; }
+add Front "socket://127.0.0.1:$simport" "$work/qx7100.ppd"
+add Back "socket://127.0.0.1:$simport" "$work/qx7100.ppd"
+cupsdisable Back
+add Option "socket://127.0.0.1:$simport" "$work/lx200.ppd" -o qx-model-default=QX-7100
+add Other "socket://127.0.0.1:$simport" "$work/lx200.ppd"
+add Nowhere "socket://127.0.0.1:1" "$work/qx7100.ppd"
+add Unplugged "usb://Corvell/QX-7100?serial=NONE" "$work/qx7100.ppd"
+add Parallel "parallel:/dev/lp9" "$work/qx7100.ppd"
+add Printing "socket://127.0.0.1:$holdport" "$work/qx7100.ppd"
+
+# list: the QX-7100 queues in the scheduler's order, the other model left
+# out, the stopped queue listed but not preferred.
+[ "$(cli list)" = 0 ] || fail "list: $(cat "$work/err")"
+printf '  Back\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport" > "$work/expect"
+printf '* Front\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport" >> "$work/expect"
+printf '  Nowhere\tQX-7100\tsocket://127.0.0.1:1\n' >> "$work/expect"
+printf '  Option\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport" >> "$work/expect"
+printf '  Parallel\tQX-7100\tparallel:/dev/lp9\n' >> "$work/expect"
+printf '  Printing\tQX-7100\tsocket://127.0.0.1:%s\n' "$holdport" >> "$work/expect"
+printf '  Unplugged\tQX-7100\tusb://Corvell/QX-7100?serial=NONE\n' >> "$work/expect"
+diff "$work/expect" "$work/out" || fail "list output"
+[ "$(cli list --verbose)" = 0 ] || fail "list --verbose"
+grep -q "from: CUPS queue Front at $CUPS_SERVER; driver name from the last word of the make-and-model \"Corvell QX-7100\"" \
+  "$work/out" || fail "verbose Front: $(cat "$work/out")"
+grep -q 'from: CUPS queue Option .*the queue option qx-model' "$work/out" || fail "verbose Option: $(cat "$work/out")"
+grep -q 'from: CUPS queue Back .*; stopped' "$work/out" || fail "verbose Back: $(cat "$work/out")"
+
+# get, apply, reset through the queue's device URI, names ignoring case.
+[ "$(cli -p Front get)" = 0 ] || fail "get: $(cat "$work/err")"
+grep -qx 'AutoOff: None' "$work/out" || fail "get output: $(cat "$work/out")"
+[ "$(cli -p Option apply --auto-off '4 hours' --position +1)" = 0 ] || fail "apply: $(cat "$work/err")"
+grep -qx 'The settings are specified.' "$work/out" || fail "apply output: $(cat "$work/out")"
+[ "$(cli -p Front get)" = 0 ] && grep -qx 'AutoOff: 4 hours' "$work/out" && grep -qx 'Calibration: +1' "$work/out" ||
+  fail "get after apply: $(cat "$work/out" "$work/err")"
+[ "$(cli -p Front reset --yes)" = 0 ] || fail "reset: $(cat "$work/err")"
+[ "$(cli -p Front get)" = 0 ] && grep -qx 'AutoOff: None' "$work/out" || fail "get after reset: $(cat "$work/out")"
+[ "$(cli -p front get)" = 1 ] || fail "the settings tool compares printer names with case"
+[ "$(cli -p Other get)" = 1 ] || fail "a queue of another model"
+
+# Failures: each a clear message and status 1, within the port windows.
+expect_failure() {
+  local queue=$1 text=$2
+  local t0=$SECONDS
+  [ "$(cli -p "$queue" get)" = 1 ] || fail "$queue: status $(cat "$work/err")"
+  grep -qF "$text" "$work/err" || fail "$queue: message: $(cat "$work/err")"
+  [ $((SECONDS - t0)) -le 20 ] || fail "$queue took $((SECONDS - t0)) s"
+}
+expect_failure Nowhere "the printer at socket://127.0.0.1:1 cannot be opened (Connection refused)"
+expect_failure Unplugged "no USB printer matches the device URI usb://Corvell/QX-7100?serial=NONE"
+# Other schemes are not ports the tool can use (message 5012).
+expect_failure Parallel "the printer port is not a USB port"
+
+# A queue printing a job: the silent simulator takes the job and never
+# finishes it, so the queue stays busy; the tool sends nothing.
+printf 'label job\n' > "$work/job.txt"
+lp -d Printing -o raw "$work/job.txt" >/dev/null 2>>"$work/lpadmin.err" || fail "lp: $(cat "$work/lpadmin.err")"
+for _ in $(seq 100); do lpstat -p Printing 2>/dev/null | grep -q 'now printing' && break; sleep 0.1; done
+lpstat -p Printing | grep -q 'now printing' || fail "the job did not start: $(lpstat -p Printing -l 2>&1)"
+expect_failure Printing "the CUPS queue Printing is printing a job on this printer; nothing is sent"
+cancel -a Printing 2>/dev/null
+
+# The printer goes away in the middle of an apply (after the status request,
+# during the fixed waits): the apply fails, nothing hangs.
+t0=$SECONDS
+mark=$(stat -c %s "$work/wire.bin")
+cli -p Front apply --auto-off '8 hours' > "$work/status" &
+applypid=$!
+for _ in $(seq 100); do [ "$(stat -c %s "$work/wire.bin")" -gt "$mark" ] && break; sleep 0.02; done
+kill "$simpid"
+wait "$applypid"
+[ "$(cat "$work/status")" = 1 ] || fail "apply with the printer gone: $(cat "$work/status") $(cat "$work/err")"
+grep -q 'cannot be opened (Connection refused)' "$work/err" || fail "printer gone message: $(cat "$work/err")"
+[ $((SECONDS - t0)) -le 30 ] || fail "apply with the printer gone took $((SECONDS - t0)) s"
+
+echo "cups: passed in $((SECONDS - started)) s"
