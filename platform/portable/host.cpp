@@ -13,15 +13,17 @@
 namespace qx::host {
 namespace {
 
+// Constant-initialized only: libraries ask from their load-time
+// constructors, before dynamic initialization of this file has run.
 std::mutex g_mutex;
 std::unique_ptr<profile::Document> g_doc;
 bool g_declared = false;
-std::string g_origin;
+std::unique_ptr<std::string> g_origin;
 
 profile::Document LoadDescription() {
   const char* path = std::getenv("QX_HOST");
   g_declared = path != nullptr && *path != '\0';
-  g_origin = g_declared ? std::string("QX_HOST=") + path : std::string();
+  g_origin = std::make_unique<std::string>(g_declared ? std::string("QX_HOST=") + path : std::string());
   if (!g_declared) return profile::Document{};
   auto bytes = ReadWholeFile(path, 16u << 20);
   if (!bytes) return profile::Document{};
@@ -46,7 +48,7 @@ void Use(profile::Document doc) {
   std::lock_guard lock(g_mutex);
   g_doc = std::make_unique<profile::Document>(std::move(doc));
   g_declared = true;
-  g_origin = "a host description given by the program";
+  g_origin = std::make_unique<std::string>("a host description given by the program");
 }
 
 bool Declared() {
@@ -58,7 +60,7 @@ bool Declared() {
 std::string DescriptionOrigin() {
   Description();
   std::lock_guard lock(g_mutex);
-  return g_origin;
+  return g_origin ? *g_origin : std::string();
 }
 
 std::string SystemPath(std::string_view absolute) {
