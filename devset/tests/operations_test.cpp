@@ -23,11 +23,14 @@ class RecordingView final : public IMessageView {
 
 class DirectRunner final : public IProgressRunner {
  public:
-  std::int32_t Run(std::shared_ptr<IProgressProcedure> procedure, const std::u16string& text, bool) override {
+  std::int32_t Run(std::shared_ptr<IProgressProcedure> procedure, const std::u16string& text,
+                   bool withParent) override {
     texts.push_back(text);
+    parents.push_back(withParent);
     return procedure ? procedure->Execute() : 0;
   }
   std::vector<std::u16string> texts;
+  std::vector<bool> parents;
 };
 
 class OperationsTest : public ::testing::Test {
@@ -185,6 +188,51 @@ TEST_F(OperationsTest, EmptyPageIsRefusedWith5023) {
   EXPECT_EQ(RetrieveCurrentSettings(s), msg::kNoPages);
   EXPECT_EQ(OnApply(s), msg::kNoPages);
   EXPECT_EQ(host.io.calls, 0);
+}
+
+TEST_F(OperationsTest, HandlersShowTheirResultWithItsIconAndProgress) {
+  // Each handler, with the printer answering and switched off: the id, the
+  // icon of its message, and the progress text and parent (none for print
+  // information, which runs without the progress dialog).
+  struct Case {
+    const char* name;
+    std::function<std::int32_t(Session&)> handler;
+    bool printerOn;
+    std::int32_t id;
+    MessageIcon icon;
+    std::optional<std::uint32_t> progressText;
+    bool withParent;
+  };
+  const std::vector<Case> cases{
+      {"current", OnCurrentSettings, true, msg::kCurrentOk, MessageIcon::Information, 7007, false},
+      {"current off", OnCurrentSettings, false, msg::kCurrentFailed, MessageIcon::Error, 7007, false},
+      {"apply", OnApply, true, msg::kApplyOk, MessageIcon::Information, 7006, true},
+      {"apply off", OnApply, false, msg::kApplyFailed, MessageIcon::Error, 7006, true},
+      {"reset", OnFactoryReset, true, msg::kResetOk, MessageIcon::Information, 7008, true},
+      {"reset off", OnFactoryReset, false, msg::kSendFailed, MessageIcon::Error, 7008, true},
+      {"print info", OnPrintPrinterInfo, true, msg::kCommandSent, MessageIcon::Information, std::nullopt,
+       false},
+      {"print info off", OnPrintPrinterInfo, false, msg::kSendFailed, MessageIcon::Error, std::nullopt,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    strings.Set(static_cast<std::uint32_t>(c.id), u"Result " + DecimalId(static_cast<std::uint32_t>(c.id)));
+    host.printer = PrinterState{};
+    host.printer.on = c.printerOn;
+    view.shown.clear();
+    runner.texts.clear();
+    runner.parents.clear();
+    EXPECT_EQ(c.handler(s), c.id);
+    ASSERT_FALSE(view.shown.empty());
+    EXPECT_EQ(view.shown.back(), std::make_pair(T(static_cast<std::uint32_t>(c.id)), c.icon));
+    if (c.progressText) {
+      EXPECT_EQ(runner.texts, std::vector<std::u16string>{T(*c.progressText)});
+      EXPECT_EQ(runner.parents, std::vector<bool>{c.withParent});
+    } else {
+      EXPECT_TRUE(runner.texts.empty());
+    }
+  }
 }
 
 class FixedPath final : public IFileDialog {
