@@ -101,10 +101,32 @@ AccessLog $work/log/access_log
 ErrorLog $work/log/error_log
 PageLog $work/log/page_log
 CONF
-/usr/sbin/cupsd -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
+# Unprivileged: as root, the scheduler runs as nobody (it needs no rights of
+# its own here); otherwise as the calling user.
+# The usb backend may only be run by root; the scheduler only checks that a
+# queue's scheme has a backend it can run, so an unprivileged one gets a
+# folder of programs whose usb backend it may run (no job ever uses it).
+asuser=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  asuser=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+if [ "${#asuser[@]}" -gt 0 ] || [ "$(id -u)" != 0 ]; then
+  mkdir -p "$work/serverbin/backend"
+  for d in /usr/lib/cups/*; do [ "$(basename "$d")" = backend ] || ln -s "$d" "$work/serverbin/"; done
+  ln -s /usr/lib/cups/backend/socket /usr/lib/cups/backend/parallel "$work/serverbin/backend/"
+  cp /usr/lib/cups/backend/usb "$work/serverbin/backend/usb" && chmod 755 "$work/serverbin/backend/usb"
+  echo "ServerBin $work/serverbin" >> "$work/conf/cups-files.conf"
+fi
+if [ "${#asuser[@]}" -gt 0 ]; then
+  chown -R 65534:65534 "$work/conf" "$work/spool" "$work/cache" "$work/state" "$work/log" "$work/tmp"
+  chown 65534:65534 "$work"
+fi
+"${asuser[@]}" /usr/sbin/cupsd -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" \
+  >"$work/log/cupsd.out" 2>&1 &
 cupsdpid=$!
 for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
 lpstat -r 2>/dev/null | grep -q 'is running' || fail "the scheduler did not start: $(cat "$work/log/cupsd.out")"
+echo "cups: scheduler running as $(ps -o user= -p "$cupsdpid")"
 
 # Model descriptions of our own: a QX-7100 and another label printer.
 ppd() {
