@@ -7,9 +7,6 @@
 namespace qx::cups {
 namespace {
 
-constexpr int kConnectTimeoutMs = 5000;
-constexpr double kRequestTimeoutSeconds = 10.0;
-
 std::string Trim(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
@@ -29,17 +26,20 @@ std::string ServerName() {
   return server != nullptr ? server : "";
 }
 
-std::optional<std::vector<Queue>> Queues(std::string* error) {
+std::optional<std::vector<Queue>> Queues(std::string* error, int timeoutMs, bool* reached) {
+  if (reached != nullptr) *reached = false;
+  if (timeoutMs < 1) timeoutMs = 1;
   std::string server = ServerName();
-  http_t* http = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectTimeoutMs, nullptr);
+  http_t* http =
+      httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr);
   if (http == nullptr) {
     if (error != nullptr) {
       *error = "the CUPS scheduler at " + server + " cannot be reached (" + cupsLastErrorString() + ")";
     }
     return std::nullopt;
   }
-  httpSetTimeout(http, kRequestTimeoutSeconds, nullptr, nullptr);
+  if (reached != nullptr) *reached = true;
+  httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
   static const char* const kAttributes[] = {"printer-name",    "printer-make-and-model",    "device-uri",
                                             "printer-state",   "printer-is-accepting-jobs", "printer-type",
                                             "qx-model-default"};

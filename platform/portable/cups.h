@@ -27,8 +27,9 @@ std::string ServerName();
 
 // Every printer queue of the scheduler in its order (classes are left out:
 // they have no device of their own). Empty optional when the scheduler cannot
-// be asked; `error` then says why.
-std::optional<std::vector<Queue>> Queues(std::string* error);
+// be asked; `error` then says why and `reached` whether a connection was
+// made at all. Connecting and the request each take at most `timeoutMs`.
+std::optional<std::vector<Queue>> Queues(std::string* error, int timeoutMs = 5000, bool* reached = nullptr);
 
 // The driver name of a queue, matched against the settings file's model
 // names: the queue option qx-model when it is set, else the last word of the

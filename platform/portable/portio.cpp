@@ -130,6 +130,8 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text) {
   return std::nullopt;
 }
 
+int MillisecondsLeft(SteadyClock::time_point deadline);
+
 // Name resolution on a thread of its own, so that a slow resolver cannot
 // hold a call past its time-out (the thread finishes on its own).
 std::optional<Endpoint> ResolveTcp(const qx::host::SocketTarget& target, SteadyClock::time_point deadline,
@@ -204,10 +206,17 @@ std::optional<Endpoint> ResolveDeviceUri(const std::string& uri, SteadyClock::ti
   return ep;
 }
 
-// True (and said once) when a CUPS queue on this device URI is printing.
-bool QueuePrinting(const std::string& uri) {
-  auto queues = qx::cups::Queues(nullptr);
-  if (!queues) return false;  // no scheduler, no job
+// True (and said once) when a CUPS queue on this device URI is printing, or
+// when the scheduler is there but does not say so before the deadline.
+bool QueuePrinting(const std::string& uri, SteadyClock::time_point deadline) {
+  bool reached = false;
+  auto queues = qx::cups::Queues(nullptr, std::max(MillisecondsLeft(deadline), 1), &reached);
+  if (!queues && !reached) return false;  // no scheduler, no job
+  if (!queues) {
+    qx::host::Report("the CUPS scheduler did not say whether it is printing on " + uri +
+                     "; nothing is sent to the printer");
+    return true;
+  }
   for (const auto& q : *queues) {
     if (q.deviceUri == uri && q.state == qx::cups::kProcessing) {
       qx::host::Report(
@@ -427,7 +436,7 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
       qx::host::Report(error);
       return 0;
     }
-    if (direction == Direction::Write && QueuePrinting(port)) return 0;
+    if (direction == Direction::Write && QueuePrinting(port, deadline)) return 0;
     endpointText = port;
   } else {
     endpointText = qx::host::Value("UsbPorts", port);

@@ -14,7 +14,7 @@ if [[ " $* " != *" native "* ]]; then
   exit 0
 fi
 bin=$top/build/native/bin
-for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable lp; do
+for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable cupsreject lp cancel; do
   command -v "$tool" >/dev/null || { echo "cups: FAIL: $tool is missing (scripts/setup.sh installs cups)"; exit 1; }
 done
 started=$SECONDS
@@ -171,6 +171,7 @@ add Front "socket://127.0.0.1:$simport" "$work/qx7100.ppd"
 add Back "socket://127.0.0.1:$simport" "$work/qx7100.ppd"
 cupsdisable Back
 add Option "socket://127.0.0.1:$simport" "$work/lx200.ppd" -o qx-model-default=QX-7100
+cupsreject Option
 add Other "socket://127.0.0.1:$simport" "$work/lx200.ppd"
 add Nowhere "socket://127.0.0.1:1" "$work/qx7100.ppd"
 add Unplugged "usb://Corvell/QX-7100?serial=NONE" "$work/qx7100.ppd"
@@ -191,7 +192,7 @@ diff "$work/expect" "$work/out" || fail "list output"
 [ "$(cli list --verbose)" = 0 ] || fail "list --verbose"
 grep -q "from: CUPS queue Front at $CUPS_SERVER; driver name from the last word of the make-and-model \"Corvell QX-7100\"" \
   "$work/out" || fail "verbose Front: $(cat "$work/out")"
-grep -q 'from: CUPS queue Option .*the queue option qx-model' "$work/out" || fail "verbose Option: $(cat "$work/out")"
+grep -q 'from: CUPS queue Option .*the queue option qx-model; port = its device URI; not accepting jobs' "$work/out" || fail "verbose Option: $(cat "$work/out")"
 grep -q 'from: CUPS queue Back .*; stopped' "$work/out" || fail "verbose Back: $(cat "$work/out")"
 
 # get, apply, reset through the queue's device URI, names ignoring case.

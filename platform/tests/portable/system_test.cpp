@@ -407,7 +407,8 @@ TEST_F(RealSystem, PortIoRefusesUnusableUrisAndClosedPortsAtOnce) {
   // A loopback port where nobody listens: refused at once.
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(QxPortWrite(0, "socket://127.0.0.1:1", data, 4, &count, 1000), 0);
-  EXPECT_LT(Since(start).count(), 500);
+  EXPECT_EQ(QxPortWrite(0, "socket://localhost:1", data, 4, &count, 1000), 0);  // a name, looked up
+  EXPECT_LT(Since(start).count(), 1000);
 }
 
 // Builds a 20 KiB FAT12 volume with a label, enough for libblkid.
