@@ -27,6 +27,9 @@ using inspect::TemplateBody;
 // label at most 7992 long; margins come on top), and largest picture.
 constexpr int kMaxDots = 9000;
 constexpr double kMaxPixels = 120e6;
+// Largest character size and symbol module drawn, in dots.
+constexpr double kMaxGlyphDots = 832;
+constexpr double kMaxModuleDots = 64;
 
 template <typename T, void (*F)(T*)>
 struct Deleter {
@@ -240,8 +243,10 @@ class Painter {
     for (std::size_t i = 0; i < lines.size(); ++i) d.text += (i ? "\n" : "") + lines[i];
     const inspect::FontRecord font = obj.font.value_or(inspect::FontRecord{});
     const double s = o_.scale;
-    const double size = std::max<double>(1, font.Size()) * s;
-    const double pitch = size + obj.control.LineSpacing() * s;
+    // Sizes beyond the print head's width cannot print; they are kept to it
+    // so that a damaged record cannot ask for glyphs of thousands of dots.
+    const double size = std::clamp<double>(font.Size(), 1, kMaxGlyphDots) * s;
+    const double pitch = size + std::min<double>(obj.control.LineSpacing(), kMaxGlyphDots) * s;
     d.rotation = Degrees(obj.control.RotationCode());
 
     PangoFontDescription* desc = pango_font_description_new();
@@ -467,7 +472,7 @@ class Painter {
       Placeholder(cr_, d.box, d.note);
       return;
     }
-    const double module = std::max(1u, r.WidthCode());
+    const double module = std::clamp<double>(r.WidthCode(), 1, kMaxModuleDots);
     const bool across = d.rotation == 90 || d.rotation == 270;
     const double barDots = r.height > 0 ? r.height : (across ? d.box.w : d.box.h) / o_.scale;
     sym->height = static_cast<float>(std::max(1.0, barDots / module));
@@ -503,7 +508,7 @@ class Painter {
     Symbol sym(ZBarcode_Create());
     sym->input_mode = DATA_MODE;
     sym->output_options |= BARCODE_NO_QUIET_ZONES;
-    double module = std::max<double>(1, r.h[0]);
+    double module = std::clamp<double>(r.h[0], 1, kMaxModuleDots);
     switch (r.protocol) {
       case 10:
         sym->symbology = r.h[1] == 1 ? BARCODE_PDF417COMP : BARCODE_PDF417;

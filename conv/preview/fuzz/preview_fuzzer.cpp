@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qx::conv::preview::Options options;
-  options.scale = 0.25;  // small pictures: the fuzzer is after the decoding and placing
+  options.scale = 0.1;  // small pictures: the fuzzer is after the decoding and placing
   options.border = (size & 1) != 0;
   qx::conv::preview::Render({data, size}, options);
   return 0;
