@@ -348,36 +348,59 @@ TemplateBody DecodeTemplateBody(Bytes body) {
   return t;
 }
 
-DatabaseRows DecodeDatabaseRows(Bytes body, std::size_t maxRows) {
-  DatabaseRows d;
+DatabaseBody DecodeDatabaseBody(Bytes body) {
+  constexpr std::uint8_t kTab = 0x09;
+  DatabaseBody d;
   Cursor c(body);
-  std::uint16_t time[4] = {};
-  std::uint32_t indexSize = 0;
   bool whole = c.Word(d.codePage) && c.Word(d.rows) && c.Word(d.fields);
-  for (auto& t : time) whole = whole && c.Word(t);
-  whole = whole && c.Dword(indexSize);
+  for (auto& t : d.time) whole = whole && c.Word(t);
+  whole = whole && c.Dword(d.indexSize);
   if (!whole) {
     d.tooShort = true;
     return d;
   }
-  c.Take(indexSize);
+  d.indexAvailable = c.Remaining();
+  // The key index: key bytes up to 0x09, the row offset, the word 0xF00E.
+  const Bytes index = c.Take(d.indexSize);
+  std::size_t i = 0;
+  while (i < index.size()) {
+    std::size_t tab = i;
+    while (tab < index.size() && index[tab] != kTab) ++tab;
+    Cursor k(index.subspan(std::min(tab + 1, index.size())));
+    DatabaseKey key;
+    if (tab >= index.size() || !k.Dword(key.offset) || !k.Word(key.tag)) {
+      d.keysCutAt = index.size() - i;
+      break;
+    }
+    key.key = index.subspan(i, tab - i);
+    d.keys.push_back(key);
+    i = tab + 1 + 6;
+  }
   Bytes area = c.Take(c.Remaining());
   // A pad byte makes the body even; it follows the last row's end bytes.
   if (area.size() >= 3 && area.back() == 0 && area[area.size() - 3] == 0x0E &&
       area[area.size() - 2] == 0xF0) {
     area = area.first(area.size() - 1);
+    d.pad = true;
   }
+  d.areaSize = area.size();
   std::size_t at = 0;
-  while (at < area.size() && d.data.size() < maxRows) {
-    std::size_t end = at;
-    while (end + 1 < area.size() && !(area[end] == 0x0E && area[end + 1] == 0xF0)) ++end;
-    if (end + 1 >= area.size()) end = area.size();
-    std::vector<std::string>& row = d.data.emplace_back();
+  while (at < area.size()) {
+    std::size_t end = area.size();
+    for (std::size_t j = at; j + 1 < area.size(); ++j) {
+      if (area[j] == 0x0E && area[j + 1] == 0xF0) {
+        end = j;
+        break;
+      }
+    }
+    DatabaseRow& row = d.data.emplace_back();
+    row.at = at;
+    row.ended = end != area.size();
     std::size_t from = at;
-    for (std::size_t i = at; i <= end; ++i) {
-      if (i == end || area[i] == 0x09) {
-        row.emplace_back(reinterpret_cast<const char*>(area.data() + from), i - from);
-        from = i + 1;
+    for (std::size_t j = at; j <= end; ++j) {
+      if (j == end || area[j] == kTab) {
+        row.fields.push_back(area.subspan(from, j - from));
+        from = j + 1;
       }
     }
     at = end + 2;

@@ -206,13 +206,30 @@ struct TemplateBody {
 // holds views into `body`.
 TemplateBody DecodeTemplateBody(Bytes body);
 
-// Rows of a database body: each row's fields as bytes of the PC's code page.
-struct DatabaseRows {
-  bool tooShort = false;
-  std::uint16_t codePage = 0, rows = 0, fields = 0;
-  std::vector<std::vector<std::string>> data;
+// A database body: head, key index and rows, each row's fields as bytes
+// of the PC's code page (views into the decoded body).
+struct DatabaseKey {
+  Bytes key;
+  std::uint32_t offset = 0;
+  std::uint16_t tag = 0;
 };
-// At most `maxRows` rows are decoded.
-DatabaseRows DecodeDatabaseRows(Bytes body, std::size_t maxRows);
+struct DatabaseRow {
+  std::size_t at = 0;  // offset in the row area
+  bool ended = false;  // the row end bytes 0E F0 follow it
+  std::vector<Bytes> fields;
+};
+struct DatabaseBody {
+  bool tooShort = false;  // shorter than the 18-byte head
+  std::uint16_t codePage = 0, rows = 0, fields = 0;
+  std::array<std::uint16_t, 4> time{};
+  std::uint32_t indexSize = 0;
+  std::size_t indexAvailable = 0;  // bytes after the head
+  std::vector<DatabaseKey> keys;
+  std::size_t keysCutAt = 0;  // bytes left of a key entry cut off (0: none)
+  bool pad = false;           // a pad byte after the last row
+  std::size_t areaSize = 0;
+  std::vector<DatabaseRow> data;
+};
+DatabaseBody DecodeDatabaseBody(Bytes body);
 
 }  // namespace qx::conv::inspect

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "decode.h"
 #include "inspect.h"
 
 namespace qx::conv::inspect {
@@ -10,48 +11,6 @@ namespace {
 
 // Rows and keys listed in full; the rest are counted.
 constexpr std::size_t kListed = 200;
-
-constexpr std::uint8_t kTab = 0x09;
-
-// Position of the row end bytes 0E F0 at or after `from`, or the size.
-std::size_t RowEnd(Bytes area, std::size_t from) {
-  for (std::size_t i = from; i + 1 < area.size(); ++i) {
-    if (area[i] == 0x0E && area[i + 1] == 0xF0) return i;
-  }
-  return area.size();
-}
-
-struct KeyEntry {
-  std::string key;
-  std::uint32_t offset = 0;
-};
-
-// The key index: key bytes up to 0x09, the row offset, the word 0xF00E.
-std::vector<KeyEntry> KeyIndex(Bytes index, std::ostream& out) {
-  std::vector<KeyEntry> keys;
-  std::size_t i = 0;
-  while (i < index.size()) {
-    std::size_t tab = i;
-    while (tab < index.size() && index[tab] != kTab) ++tab;
-    Cursor c(index.subspan(std::min(tab + 1, index.size())));
-    KeyEntry e;
-    std::uint16_t tag = 0;
-    if (tab >= index.size() || !c.Dword(e.offset) || !c.Word(tag)) {
-      out << "  (key index ends inside an entry: " << index.size() - i << " bytes)\n";
-      break;
-    }
-    e.key = QuotedBytes(index.subspan(i, tab - i));
-    if (keys.size() < kListed) {
-      out << "  key " << keys.size() << " \"" << e.key << "\" -> row at " << e.offset;
-      if (tag != 0xF00E) out << "  (end word " << Hex(tag, 4) << "!)";
-      out << "\n";
-    }
-    keys.push_back(std::move(e));
-    i = tab + 1 + 6;
-  }
-  if (keys.size() > kListed) out << "  ... " << keys.size() - kListed << " more keys\n";
-  return keys;
-}
 
 }  // namespace
 
@@ -78,59 +37,44 @@ std::string QuotedBytes(Bytes bytes) {
 
 void InspectDatabaseBody(Bytes body, std::ostream& out) {
   out << "database body\n";
-  Cursor c(body);
-  std::uint16_t codePage = 0, rows = 0, fields = 0, time[4] = {};
-  std::uint32_t indexSize = 0;
-  bool whole = c.Word(codePage) && c.Word(rows) && c.Word(fields);
-  for (auto& t : time) whole = whole && c.Word(t);
-  whole = whole && c.Dword(indexSize);
-  if (!whole) {
+  const DatabaseBody d = DecodeDatabaseBody(body);
+  if (d.tooShort) {
     out << "  (too short for its 18-byte head: " << body.size() << " bytes)\n";
     HexDump(body, out, "  ");
     return;
   }
-  out << "  code page " << codePage << ", " << rows << " rows, " << fields << " fields per row\n";
-  out << "  converted (local) " << Hex(time[3], 4) << Hex(time[2], 4).substr(2) << Hex(time[1], 4).substr(2)
-      << Hex(time[0], 4).substr(2) << "\n";
-  out << "  key index " << indexSize << " bytes";
-  if (indexSize > c.Remaining()) out << " (only " << c.Remaining() << " bytes follow)";
+  out << "  code page " << d.codePage << ", " << d.rows << " rows, " << d.fields << " fields per row\n";
+  out << "  converted (local) " << Hex(d.time[3], 4) << Hex(d.time[2], 4).substr(2)
+      << Hex(d.time[1], 4).substr(2) << Hex(d.time[0], 4).substr(2) << "\n";
+  out << "  key index " << d.indexSize << " bytes";
+  if (d.indexSize > d.indexAvailable) out << " (only " << d.indexAvailable << " bytes follow)";
   out << "\n";
-  if (rows > 65000) out << "  (more than 65000 rows)\n";
-  if (fields > 100) out << "  (more than 100 fields per row)\n";
-  const std::vector<KeyEntry> keys = KeyIndex(c.Take(indexSize), out);
-  if (keys.size() != rows) out << "  (" << keys.size() << " keys for " << rows << " rows)\n";
-
-  Bytes area = c.Take(c.Remaining());
-  // A pad byte makes the body even; it follows the last row's end bytes.
-  if (area.size() >= 3 && area.back() == 0 && area[area.size() - 3] == 0x0E &&
-      area[area.size() - 2] == 0xF0) {
-    area = area.first(area.size() - 1);
-    out << "  (pad byte at the end)\n";
+  if (d.rows > 65000) out << "  (more than 65000 rows)\n";
+  if (d.fields > 100) out << "  (more than 100 fields per row)\n";
+  for (std::size_t k = 0; k < d.keys.size() && k < kListed; ++k) {
+    out << "  key " << k << " \"" << QuotedBytes(d.keys[k].key) << "\" -> row at " << d.keys[k].offset;
+    if (d.keys[k].tag != 0xF00E) out << "  (end word " << Hex(d.keys[k].tag, 4) << "!)";
+    out << "\n";
   }
-  out << "  row area " << area.size() << " bytes\n";
-  std::size_t at = 0, n = 0;
-  while (at < area.size()) {
-    const std::size_t end = RowEnd(area, at);
-    if (n < kListed) {
-      out << "  row " << n << " at " << at << ":";
-      std::size_t from = at, count = 0;
-      for (std::size_t i = at; i <= end; ++i) {
-        if (i == end || area[i] == kTab) {
-          out << (count == 0 ? " " : " | ") << '"' << QuotedBytes(area.subspan(from, i - from)) << '"';
-          from = i + 1;
-          ++count;
-        }
-      }
-      if (count != fields) out << "  (" << count << " fields)";
-      if (n < keys.size() && keys[n].offset != at) out << "  (key index says " << keys[n].offset << ")";
-      if (end == area.size()) out << "  (no row end bytes)";
-      out << "\n";
-    }
-    ++n;
-    at = end + 2;
+  if (d.keysCutAt > 0) out << "  (key index ends inside an entry: " << d.keysCutAt << " bytes)\n";
+  if (d.keys.size() > kListed) out << "  ... " << d.keys.size() - kListed << " more keys\n";
+  if (d.keys.size() != d.rows) out << "  (" << d.keys.size() << " keys for " << d.rows << " rows)\n";
+  if (d.pad) out << "  (pad byte at the end)\n";
+  out << "  row area " << d.areaSize << " bytes\n";
+  for (std::size_t n = 0; n < d.data.size() && n < kListed; ++n) {
+    const DatabaseRow& row = d.data[n];
+    out << "  row " << n << " at " << row.at << ":";
+    for (std::size_t f = 0; f < row.fields.size(); ++f)
+      out << (f == 0 ? " " : " | ") << '"' << QuotedBytes(row.fields[f]) << '"';
+    if (row.fields.size() != d.fields) out << "  (" << row.fields.size() << " fields)";
+    if (n < d.keys.size() && d.keys[n].offset != row.at)
+      out << "  (key index says " << d.keys[n].offset << ")";
+    if (!row.ended) out << "  (no row end bytes)";
+    out << "\n";
   }
-  if (n > kListed) out << "  ... " << n - kListed << " more rows\n";
-  if (n != rows) out << "  (" << n << " rows in the row area for " << rows << " announced)\n";
+  if (d.data.size() > kListed) out << "  ... " << d.data.size() - kListed << " more rows\n";
+  if (d.data.size() != d.rows)
+    out << "  (" << d.data.size() << " rows in the row area for " << d.rows << " announced)\n";
 }
 
 }  // namespace qx::conv::inspect
