@@ -48,6 +48,16 @@ void HexDump(Bytes bytes, std::ostream& out, const std::string& indent, std::siz
 std::string QuotedBytes(Bytes bytes);
 // Readable form of a printer character code (the character, or its code).
 std::string CharName(std::uint16_t code);
+// The characters that printer character codes (print) or display codes
+// (display) stand for, where a code names one: ASCII, the half-width kana
+// and JIS X 0208 characters of the double-byte mode, and the upper halves of
+// code pages 1250, 1252 and the system's own single-byte code page. Codes
+// that name no character give U+FFFD.
+std::u16string DecodePrinterCodes(const std::vector<std::uint16_t>& codes);
+std::u16string DecodeDisplayCodes(const std::vector<std::uint16_t>& codes);
+// `, text "..."` with the decoded characters in the terminal's character
+// set when they say more than the codes (some code is not ASCII), else "".
+std::string DecodedNote(const std::u16string& text, const std::vector<std::uint16_t>& codes, bool display);
 
 // Bounds-checked little-endian reader.
 class Cursor {

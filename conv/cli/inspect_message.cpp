@@ -23,6 +23,7 @@ std::string DisplayName(std::uint16_t code) {
 // after the announced ones must be 0.
 void Codes(Cursor& c, std::size_t words, std::uint16_t length, bool print, std::ostream& out) {
   std::string text;
+  std::vector<std::uint16_t> codes;
   std::size_t strayAfter = 0;
   const std::size_t used = length / 2;
   for (std::size_t i = 0; i < words; ++i) {
@@ -30,11 +31,13 @@ void Codes(Cursor& c, std::size_t words, std::uint16_t length, bool print, std::
     c.Word(w);
     if (i < used) {
       text += print ? CharName(w) : DisplayName(w);
+      codes.push_back(w);
     } else if (w != 0) {
       ++strayAfter;
     }
   }
-  out << "\"" << text << "\" (" << used << (print ? " codes" : " words") << ")";
+  out << "\"" << text << "\" (" << used << (print ? " codes" : " words")
+      << DecodedNote(print ? DecodePrinterCodes(codes) : DecodeDisplayCodes(codes), codes, !print) << ")";
   if (length % 2 != 0 || used > words) out << " (length " << length << " does not fit " << words << " words)";
   if (strayAfter > 0) out << " (" << strayAfter << " nonzero words after the text)";
 }

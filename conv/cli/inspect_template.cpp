@@ -153,9 +153,16 @@ void PrintTwoD(const TwoDRecord& r, std::ostream& out) {
 // The content of one object.
 void PrintContent(const ObjectRecord& o, std::ostream& out) {
   std::string text;
+  std::vector<std::uint16_t> codes;
   auto flush = [&] {
-    if (!text.empty()) out << "    text      \"" << text << "\"\n";
+    if (!text.empty()) {
+      out << "    text      \"" << text << "\"";
+      const std::string note = DecodedNote(DecodePrinterCodes(codes), codes, false);
+      if (!note.empty()) out << " (" << note.substr(2) << ")";
+      out << "\n";
+    }
     text.clear();
+    codes.clear();
   };
   for (const ContentItem& item : o.content) {
     if (item.kind != ContentItem::kChar) flush();
@@ -181,6 +188,7 @@ void PrintContent(const ObjectRecord& o, std::ostream& out) {
         break;
       case ContentItem::kChar:
         text += CharName(item.code);
+        codes.push_back(item.code);
         break;
     }
   }

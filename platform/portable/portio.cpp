@@ -50,6 +50,9 @@
 #include "device_uri.h"
 #include "host.h"
 #include "qx/platform/number_scan.h"
+#include "qx/platform/system_info.h"
+#include "qx/platform/wide_to_ansi.h"
+#include "utf8.h"
 
 namespace {
 
@@ -423,7 +426,9 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
   if (bytes == nullptr) return 0;
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
 
-  std::string port(portName);
+  // The port library gets the name in the ANSI code page; the host
+  // description and the system's device URIs are UTF-8.
+  std::string port = qx::host::Utf16ToUtf8(qx::AnsiToWide(portName, qx::AnsiCodePage()));
   const bool fromSystem = !qx::host::Declared();
   std::optional<std::string> endpointText;
   std::optional<Endpoint> endpoint;

@@ -280,3 +280,29 @@ TEST_F(Inspector, DamagedFilesDecodeWithoutFault) {
 
 }  // namespace
 }  // namespace qx::conv
+
+namespace qx::conv {
+namespace {
+
+// The characters behind printer and display codes: the inspector shows them
+// beside the codes where the codes alone say little.
+TEST(InspectorText, CodesDecodeToTheirCharacters) {
+  struct Case {
+    std::vector<std::uint16_t> codes;
+    std::u16string text;
+  };
+  const Case printer[] = {
+      {{0x1041, 0x2422, 0x252C, 0x3B7A}, u"A\u3042\u30AC\u5B57"},  // mode 1: ASCII, JIS X 0208
+      {{0x1151, 0x1220}, u"\uFF71\uFF9F"},                         // mode 1: half-width kana
+      {{0x1B29, 0x1A20, 0x1829}, u"\u00E9\u20AC\u00E9"},           // code pages 1252 and 1250
+      {{0x1B7F, 0x2F21}, u"\uFFFD\uFFFD"},                         // no character
+  };
+  for (const auto& c : printer) EXPECT_EQ(inspect::DecodePrinterCodes(c.codes), c.text);
+  EXPECT_EQ(inspect::DecodeDisplayCodes({0x41, 0xB6, 0xDE, 0x10}), u"A\uFF76\uFF9E\uFFFD");
+  // Only codes that are not plain ASCII make the note worth showing.
+  EXPECT_EQ(inspect::DecodedNote(u"Hi", {0x1048, 0x1069}, false), "");
+  EXPECT_NE(inspect::DecodedNote(u"\u3042", {0x2422}, false).find(", text \""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qx::conv

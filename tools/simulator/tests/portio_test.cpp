@@ -235,6 +235,18 @@ TEST_P(PortIo, RefusingPrinterFailsQuickly) {
   EXPECT_LT(ElapsedMs(start), 400);
 }
 
+// The port library gets the port name in the ANSI code page (here 932,
+// Shift-JIS); the host description names the port in UTF-8.
+TEST_P(PortIo, PortNameInTheAnsiCodePage) {
+  port_ = "USB\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88";  // USB followed by katakana "poto"
+  extraHost_ = "[Host]\nAnsiCodePage=932\n";
+  StartServer();
+  port_ = "USB\x83\x7C\x81\x5B\x83\x67";
+  std::uint32_t count = 0;
+  EXPECT_NE(Write(kStatus, count), 0);
+  EXPECT_EQ(count, 5u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, PortIo, ::testing::Values(Transport::Unix, Transport::Tcp),
                          [](const auto& info) { return info.param == Transport::Unix ? "Unix" : "Tcp"; });
 
