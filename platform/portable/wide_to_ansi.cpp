@@ -207,8 +207,9 @@ CodePage* Find(std::uint16_t codePage) {
     page = std::make_unique<CodePage>(codePage);
     if (!page->Usable()) {
       std::fprintf(stderr,
-                   "qx: code page %u (the host description's [Host] AnsiCodePage) cannot be converted on "
-                   "this system; text outside ASCII becomes '?'\n",
+                   "qx: code page %u cannot be converted on this system (it comes from the host "
+                   "description's [Host] AnsiCodePage, or QX_ANSI_CODE_PAGE); text outside ASCII becomes "
+                   "'?'\n",
                    static_cast<unsigned>(codePage));
     }
   }
