@@ -39,6 +39,32 @@ for p in win64 win32; do
       status=1
     fi
   done
+  # Conversions in code page 932: the portable build told by a host
+  # description, the Windows build by a Japanese locale under Wine.
+  driver_dir=$(scripts/wine-run "build/$p/bin/qxtconv.exe" driver-dir | tr -d '\r')
+  # C:\... of the prefix (winepath itself needs the 32-bit loader).
+  unix_dir=$(pwd)/build/$p/wineprefix/drive_c/$(echo "${driver_dir#?:\\}" | tr '\\' /)
+  mkdir -p "$unix_dir/3"
+  cp examples/driver/QXm3237a.bin "$unix_dir/"
+  cp examples/driver/3/QXm3237.bin "$unix_dir/3/"
+  printf '[Host]\nAnsiCodePage=932\n' > "$work/host-932.ini"
+  for job in "ltx2xb3 examples/templates/kana-utf8-mode1.ltx" "ltx2xb3 examples/templates/kana-mode1.ltx" \
+             "qms2xb3 examples/messages/kana-utf8.qms"; do
+    set -- $job
+    name=$(basename "$2")
+    QX_HOST=$work/host-932.ini build/native/bin/qxtconv -q --driver-dir examples/driver --mode 1 "$1" "$2" \
+      "$work/native-$name.xb3" >/dev/null || true
+    LC_ALL=ja_JP.UTF-8 scripts/wine-run "build/$p/bin/qxtconv.exe" -q --mode 1 "$1" "$2" "$work/$p-$name.xb3" \
+      >/dev/null 2>&1 || true
+    # A message file's header holds the time of conversion: bodies only.
+    skip=1; [ "$1" = qms2xb3 ] && skip=129
+    if [ -f "$work/native-$name.xb3" ] && [ -f "$work/$p-$name.xb3" ] &&
+       cmp -s <(tail -c +$skip "$work/native-$name.xb3") <(tail -c +$skip "$work/$p-$name.xb3"); then
+      echo "codepages: $p code page 932 same bytes: $1 $2"
+    else
+      echo "codepages: $p code page 932 DIFFERENT: $1 $2"; status=1
+    fi
+  done
 done
 [ "$ran" -gt 0 ] || echo "codepages: skipped, no Windows preset in this run"
 exit $status
