@@ -32,7 +32,9 @@ for winbin in "$@"; do
   mkdir -p "$out"
   # The Windows library reads the model data from the spooler's driver folder.
   driver_dir=$(scripts/wine-run "$winbin/qxtconv.exe" driver-dir | tr -d '\r')
-  unix_dir=$(WINEPREFIX=$(cd "$(dirname "$winbin")" && pwd)/wineprefix WINEDEBUG=-all winepath -u "$driver_dir" 2>/dev/null)
+  # C:\... of the build's prefix (winepath would need the 32-bit loader,
+  # which some machines cannot run).
+  unix_dir=$(cd "$(dirname "$winbin")" && pwd)/wineprefix/drive_c/$(echo "${driver_dir#?:\\}" | tr '\\' /)
   mkdir -p "$unix_dir/3"
   cp examples/driver/QXm3237a.bin "$unix_dir/"
   cp examples/driver/3/QXm3237.bin "$unix_dir/3/"
