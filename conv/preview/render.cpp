@@ -15,6 +15,7 @@
 
 #include "decode.h"
 #include "printer_text.h"
+#include "qx/platform/system_info.h"
 
 namespace qx::conv::preview {
 namespace {
@@ -40,6 +41,20 @@ using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 void UnrefLayout(PangoLayout* l) { g_object_unref(l); }
 using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, UnrefLayout>>;
 using Symbol = std::unique_ptr<zint_symbol, Deleter<zint_symbol, ZBarcode_Delete>>;
+
+// The family drawn for a font code. The converter gives code 3 to the
+// printer's fixed-pitch font and to every installed font of the modern
+// family (its font list); going back, code 3 is the first modern face of that
+// list, and every other code the proportional default.
+const char* FamilyOf(std::uint16_t fontCode) {
+  static const std::string modern = [] {
+    for (const InstalledFont& f : EnumerateInstalledFonts(200)) {
+      if (f.family == 0x30) return f.face;
+    }
+    return std::string("monospace");
+  }();
+  return fontCode == 3 ? modern.c_str() : "sans-serif";
+}
 
 // Windows-style MulDiv for the paper record's millimetre width.
 int MulDiv(int a, int b, int c) {
@@ -250,9 +265,7 @@ class Painter {
     d.rotation = Degrees(obj.control.RotationCode());
 
     PangoFontDescription* desc = pango_font_description_new();
-    // Font code 3 is the printer's fixed-pitch font (the modern family of the
-    // model data's font list); every other code its proportional font.
-    pango_font_description_set_family(desc, font.FontCode() == 3 ? "monospace" : "sans-serif");
+    pango_font_description_set_family(desc, FamilyOf(font.FontCode()));
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     const unsigned style = font.Style();
     if (style == 1 || style == 4) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
