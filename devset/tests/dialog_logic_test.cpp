@@ -84,6 +84,14 @@ TEST(DialogLogicTest, SplitButtonZonesAndOneApplyPerPress) {
   clicks.BeginRelease();
   clicks.EndRelease();
   EXPECT_TRUE(clicks.Clicked());
+  // A release that never reaches the button (the dialog was disabled by the
+  // operation the press started) does not swallow a later click.
+  EXPECT_TRUE(clicks.Press(10, 80));
+  EXPECT_TRUE(clicks.Clicked());
+  // ... but a late release of that press still brings no second command.
+  clicks.BeginRelease();
+  EXPECT_FALSE(clicks.Clicked());
+  clicks.EndRelease();
 }
 
 TEST(DialogLogicTest, OptionSettingsWriteOnlyWhenTheSettingsFileExists) {

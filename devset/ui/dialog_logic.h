@@ -106,8 +106,9 @@ class SplitButtonClicks {
     return true;
   }
   // The button's click notification: true when it should run the command
-  // (a click that no press posted, such as Enter on the dialog).
-  bool Clicked() const { return !pressPosted_ && !releasing_; }
+  // (any click but the one of the release of a press that posted it, such
+  // as Enter on the dialog, also when a release never reached the button).
+  bool Clicked() const { return !releasing_; }
   // The release of the mouse button: the click notification, when there is
   // one, comes while the release is handled.
   void BeginRelease() { releasing_ = pressPosted_; }
