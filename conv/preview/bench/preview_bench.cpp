@@ -43,12 +43,18 @@ std::string Mixed1000() {
 }
 
 std::string Template(int which) {
+  fs::create_directories(fs::temp_directory_path() / "qxpreview-bench");
   return which == 0 ? std::string(QX_SOURCE_DIR) + "/examples/templates/barcode-protocols.ltx" : Mixed1000();
+}
+
+// The download file goes to the temporary folder, never beside the example.
+std::string Output(int which) {
+  return (fs::temp_directory_path() / "qxpreview-bench" / ("out" + std::to_string(which) + ".xb3")).string();
 }
 
 void BM_Convert(benchmark::State& state) {
   const std::string ltx = Template(static_cast<int>(state.range(0)));
-  const std::string out = ltx + ".xb3";
+  const std::string out = Output(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     qx::conv::Context ctx;
     qx::conv::ConvertTemplate(ctx, ltx, out);
@@ -57,7 +63,7 @@ void BM_Convert(benchmark::State& state) {
 
 void BM_Preview(benchmark::State& state) {
   const std::string ltx = Template(static_cast<int>(state.range(0)));
-  const std::string out = ltx + ".xb3";
+  const std::string out = Output(static_cast<int>(state.range(0)));
   qx::conv::Context ctx;
   qx::conv::ConvertTemplate(ctx, ltx, out);
   std::ifstream in(out, std::ios::binary);
