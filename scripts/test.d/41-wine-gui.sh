@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The settings program qxdevset.exe of each Windows build under Wine on a
+# virtual X display, driven against the printer simulator of the portable
+# build (tools/wine-gui/gui-e2e.sh). Screenshots of its dialogs are kept in
+# build/<preset>/gui-screens/. Needs the native preset and win64 and/or win32.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+presets=" $* "
+if [[ "$presets" != *" native "* ]]; then
+  echo "wine-gui: skipped, the printer simulator comes from the native preset, which is not in this run"
+  exit 0
+fi
+for tool in Xvfb import; do
+  command -v "$tool" >/dev/null || { echo "wine-gui: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+status=0 ran=0
+for p in win64 win32; do
+  [[ "$presets" == *" $p "* ]] || continue
+  if [ "$p" = win32 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "wine-gui: win32 skipped, this machine cannot run 32-bit programs under Wine (the 32-bit loader does not start)"
+    continue
+  fi
+  echo "--- wine-gui: $p"
+  ran=$((ran + 1))
+  if timeout 600 bash tools/wine-gui/gui-e2e.sh build/native "build/$p"; then
+    echo "wine-gui: $p passed"
+  else
+    echo "wine-gui: $p FAILED"; status=1
+  fi
+done
+[ "$ran" -gt 0 ] || echo "wine-gui: skipped, no Windows preset in this run"
+exit $status
