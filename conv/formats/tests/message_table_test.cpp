@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "conv_test_util.h"
+#include "qx/platform/system_info.h"
 
 namespace qx::conv {
 namespace {
@@ -98,6 +101,37 @@ TEST(MessageBody, DisplayPairAtTheLimit) {
     display.insert(display.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(Block(body, 0), ExpectedBlock({0, {}, display})) << c.lead;
   }
+}
+
+// Message tables in UTF-16 or in UTF-8 with a byte order mark are read in
+// the ANSI code page: in code page 932 the Japanese text gives the printer's
+// JIS codes and the display's half-width kana. (The portable build takes the
+// code page from QX_ANSI_CODE_PAGE; a Windows system in another code page
+// skips the case.)
+TEST(MessageTable, WideFilesReadInCodePage932) {
+  static char set[] = "QX_ANSI_CODE_PAGE=932";
+  static char unset[] = "QX_ANSI_CODE_PAGE=";
+  ::putenv(set);
+  if (AnsiCodePage() != 932) {
+    ::putenv(unset);
+    GTEST_SKIP() << "the system's ANSI code page is not 932";
+  }
+  const std::u16string text = u"[MsgData1]\r\nPrintMsg=\u3042\u30AC\r\nDispMsg=\u30AC\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t c : text) {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  const std::string utf8 =
+      "\xEF\xBB\xBF[MsgData1]\r\nPrintMsg=\xE3\x81\x82\xE3\x82\xAC\r\nDispMsg=\xE3\x82\xAC\r\n";
+  testing::TempDir dir;
+  for (const auto& [name, bytes] : {std::pair{"wide.qms", utf16}, std::pair{"utf8.qms", utf8}}) {
+    const CMessageTable table(
+        std::make_shared<const profile::Document>(profile::LoadDocument(dir.Write(name, bytes))));
+    const Bytes body = BuildMessageBody(table, CCharCoder(1, 932));
+    EXPECT_EQ(Block(body, 0), ExpectedBlock({0, {0x2422, 0x252C}, {0xB6, 0xDE}})) << name;
+  }
+  ::putenv(unset);
 }
 
 TEST(MessageTable, SelectedReadsAsDecimal) {
