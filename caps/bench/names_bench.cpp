@@ -49,11 +49,13 @@ std::string BaselineWideToAnsi(std::u16string_view text, std::size_t maxBytes) {
 }
 
 std::vector<std::u16string> Names(bool japanese) {
+  const std::u16string base = japanese ? u"\u5B9B\u540D\u30E9\u30D9\u30EB 29 x 90 mm "
+                                       : u"Die-cut \u00D8 62 \u00D7 29 mm \u00E9tiquette ";
   std::vector<std::u16string> names;
   for (std::size_t i = 0; i < kNames; ++i) {
-    const std::u16string n = u" " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
-    names.push_back(japanese ? u"\u5B9B\u540D\u30E9\u30D9\u30EB 29 x 90 mm" + n
-                             : u"Die-cut \u00D8 62 \u00D7 29 mm \u00E9tiquette" + n);
+    std::u16string name = base;
+    name.push_back(static_cast<char16_t>(u'0' + i % 10));
+    names.push_back(std::move(name));
   }
   return names;
 }
