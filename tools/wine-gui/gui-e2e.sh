@@ -271,7 +271,11 @@ case_03() {
   probe msgbox 10000 && other=$(get hwnd) && probe activate "$other"
   start "QX-7100 Parallel"
   if ended 30000; then
-    probe foreground
+    for _ in $(seq 15); do
+      probe foreground
+      [[ "${R[0]}" == "hwnd $main "* ]] && break
+      sleep 0.2
+    done
     [[ "${R[0]}" == "hwnd $main "* ]] && ok "the first copy is in front" || fail "foreground: ${R[0]}"
     [ -n "${other:-}" ] && probe press "$other" 1 && probe gone "$other" 5000
     no_box 300 && ok "second copy ended silently (exit $code)"
