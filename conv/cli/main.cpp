@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "inspect.h"
 #include "library_binding.h"
 #include "preview_command.h"
+#include "qx/platform/file_replace.h"
+#include "qx/platform/files.h"
 #include "qx/platform/system_info.h"
 
 namespace {
@@ -49,7 +49,7 @@ const char kUsage[] =
     "  -h, --help          this text\n"
     "\n"
     "Exit status: 0 when the library reports success, 1 when it reports failure,\n"
-    "2 for a usage error.\n";
+    "2 for a usage error or an output that is the source file (nothing is written).\n";
 
 const char* ErrorMeaning(int code) {
   switch (code) {
@@ -86,14 +86,14 @@ int Usage(const char* message) {
 int Inspect(const std::vector<std::string>& files) {
   int status = 0;
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Regular files only: a pipe or device is refused without waiting.
+    auto read = qx::ReadWholeFile(path);
+    if (!read) {
       std::fprintf(stderr, "qxtconv: cannot open %s\n", path.c_str());
       status = 1;
       continue;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t>& bytes = *read;
     std::cout << "== " << path << " (" << bytes.size() << " bytes)\n";
     if (!qx::conv::inspect::InspectFile(bytes, std::cout)) {
       std::cout << "not a download file or transfer package\n";
@@ -101,6 +101,20 @@ int Inspect(const std::vector<std::string>& files) {
     }
   }
   return status;
+}
+
+// The library writes its outputs whatever they name; the command line
+// refuses an output that is one of its inputs (the same file, whatever the
+// spelling), before anything is written. Null when there is no clash.
+const char* OutputClash(const std::string& command, const std::string& source, const std::string& output) {
+  if (command == "xb32qms") return nullptr;  // the library ignores both paths
+  if (qx::SameFile(source, output)) return "the output is the source file";
+  // The template-to-package conversion first writes a download file beside
+  // the package: the package path up to its last ".", then ".XB3".
+  if (command == "ltx2qpk" && qx::SameFile(source, output.substr(0, output.rfind('.')) + ".XB3")) {
+    return "the download file written on the way to the package would be the template itself";
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -199,6 +213,10 @@ int main(int argc, char** argv) {
   for (const auto& c : conversions) {
     if (command != c.name) continue;
     if (args.size() != 2) return Usage((command + " takes SOURCE OUTPUT").c_str());
+    if (const char* clash = OutputClash(command, args[0], args[1])) {
+      std::fprintf(stderr, "qxtconv: %s; nothing was written\n", clash);
+      return 2;
+    }
     lib.Initialize(init.c_str());
     if (!mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
     const QXBOOL ok = c.fn(args[0].c_str(), args[1].c_str());

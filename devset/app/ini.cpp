@@ -1,29 +1,58 @@
 #include "app/ini.h"
 
-#include <fstream>
+#include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "app/text.h"
+#include "qx/platform/file_replace.h"
 
 namespace qx::devset::ini {
 namespace {
 
 std::optional<std::string> ReadBytes(const std::u16string& path) {
-  std::error_code ec;
-  auto p = ToPath(path);
-  if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
-  auto size = std::filesystem::file_size(p, ec);
-  if (ec || size > kMaxFileSize) return std::nullopt;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
+  // Regular files only, opened without blocking on pipes and devices.
+  std::FILE* f = OpenRegularFile(path);
+  if (f == nullptr) return std::nullopt;
+  std::string bytes;
+  char block[8192];
+  bool bad = false;
+  for (;;) {
+    std::size_t got = std::fread(block, 1, sizeof block, f);
+    bytes.append(block, got);
+    if (bytes.size() > kMaxFileSize) {
+      bad = true;
+      break;
+    }
+    if (got < sizeof block) {
+      bad = std::ferror(f) != 0;
+      break;
+    }
+  }
+  std::fclose(f);
+  if (bad) return std::nullopt;
   return bytes;
 }
 
+// The edits open on this thread, newest last.
+thread_local std::vector<Edit*> g_edits;
+
 }  // namespace
+
+struct EditAccess {
+  static profile::Document* Find(const std::u16string& path) {
+    for (auto it = g_edits.rbegin(); it != g_edits.rend(); ++it) {
+      if ((*it)->open_ && (*it)->path_ == path) return (*it)->usable_ ? &(*it)->doc_ : nullptr;
+    }
+    return nullptr;
+  }
+  static bool IsEdited(const std::u16string& path) {
+    for (auto* e : g_edits) {
+      if (e->open_ && e->path_ == path) return true;
+    }
+    return false;
+  }
+};
 
 std::filesystem::path ToPath(const std::u16string& path) { return std::filesystem::path(path); }
 
@@ -35,6 +64,10 @@ bool FileExists(const std::u16string& path) {
 
 std::optional<profile::Document> Load(const std::u16string& path) {
   if (path.empty()) return std::nullopt;
+  if (EditAccess::IsEdited(path)) {
+    if (auto* doc = EditAccess::Find(path)) return *doc;
+    return std::nullopt;
+  }
   auto bytes = ReadBytes(path);
   if (!bytes) return std::nullopt;
   return profile::Document::Parse(*bytes);
@@ -71,21 +104,55 @@ std::uint32_t GetInt(const std::u16string& path, std::u16string_view section, st
 bool WriteString(const std::u16string& path, std::u16string_view section, std::u16string_view key,
                  std::u16string_view value) {
   if (path.empty()) return false;
-  std::error_code ec;
-  auto p = ToPath(path);
-  profile::Document doc;
-  if (std::filesystem::exists(p, ec)) {
-    auto loaded = Load(path);
-    if (!loaded) return false;
-    doc = std::move(*loaded);
+  if (EditAccess::IsEdited(path)) {
+    auto* doc = EditAccess::Find(path);
+    if (doc == nullptr) return false;
+    doc->SetValue(ToUtf8(section), ToUtf8(key), ToUtf8(value));
+    return true;
   }
-  doc.SetValue(ToUtf8(section), ToUtf8(key), ToUtf8(value));
-  std::string text = doc.Serialize();
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return !out.fail();
+  Edit edit(path, Edit::Start::kCurrent);
+  if (!WriteString(path, section, key, value)) return false;
+  return edit.Commit();
+}
+
+Edit::Edit(const std::u16string& path, Start start) : path_(path) {
+  g_edits.push_back(this);
+  if (path.empty()) return;
+  switch (QueryPathKind(path)) {
+    case PathKind::kOther:
+      return;
+    case PathKind::kMissing:
+      usable_ = true;
+      return;
+    case PathKind::kRegular:
+      break;
+  }
+  if (start == Start::kEmpty) {
+    usable_ = true;
+    return;
+  }
+  // A file that is there but cannot be read is never replaced by a file
+  // holding only the values written now.
+  auto bytes = ReadBytes(path);
+  if (!bytes) return;
+  doc_ = profile::Document::Parse(*bytes);
+  usable_ = true;
+}
+
+Edit::~Edit() {
+  for (auto it = g_edits.begin(); it != g_edits.end(); ++it) {
+    if (*it == this) {
+      g_edits.erase(it);
+      break;
+    }
+  }
+}
+
+bool Edit::Commit() {
+  if (!open_) return false;
+  open_ = false;
+  if (!usable_) return false;
+  return ReplaceFileContents(path_, doc_.Serialize());
 }
 
 }  // namespace qx::devset::ini

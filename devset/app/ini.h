@@ -41,7 +41,41 @@ std::uint32_t GetInt(const std::u16string& path, std::u16string_view section, st
 // WritePrivateProfileStringW: sets one value and keeps every other line;
 // creates the file when it does not exist. False when the file cannot be
 // written, or exists but cannot be read (it is then left as it is).
+// The file is replaced as a whole (temporary file beside it, then a rename),
+// so a failure leaves it as it was.
 bool WriteString(const std::u16string& path, std::u16string_view section, std::u16string_view key,
                  std::u16string_view value);
+
+// Several writes to one file made as one replacement: while an Edit of a
+// path is open, WriteString on that path (from any caller) changes the
+// edit's copy in memory and GetString/GetInt on it read that copy; Commit
+// replaces the file once with the result. An Edit that is not committed
+// leaves the file untouched. Edits are per thread and may not be nested for
+// one path.
+class Edit {
+ public:
+  enum class Start {
+    kCurrent,  // the file's lines (a missing file starts empty)
+    kEmpty,    // nothing: the file's old contents go
+  };
+  Edit(const std::u16string& path, Start start);
+  ~Edit();
+  Edit(const Edit&) = delete;
+  Edit& operator=(const Edit&) = delete;
+
+  // False when the path is empty, names something other than a regular
+  // file, or names a file that cannot be read (it is then never replaced).
+  bool Usable() const { return usable_; }
+  // Replaces the file with the edited copy; false when the edit is not
+  // usable or the replacement fails. The edit is closed afterwards.
+  bool Commit();
+
+ private:
+  friend struct EditAccess;
+  std::u16string path_;
+  profile::Document doc_;
+  bool usable_ = false;
+  bool open_ = true;
+};
 
 }  // namespace qx::devset::ini

@@ -3,6 +3,7 @@
 // dialog tool installed beside it, always named after "qxdevset".
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "app/language.h"
 #include "app/text.h"
 #include "cli/console.h"
+#include "cli/terminal.h"
 #include "comm/discovery.h"
 #include "comm/host.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_replace.h"
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
@@ -65,9 +68,14 @@ const char* const kHelp =
     "                       files (default: the folder of this program)\n"
     "  -h, --help           show this text\n"
     "\n"
+    "A value that is not one of a setting's entries (from FILE, the last-settings\n"
+    "file or the printer) is refused by apply, import --apply, save-command and\n"
+    "export: nothing is sent or written. Files are replaced as a whole, never\n"
+    "left half written; FILE must not be one of the tool's own files.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the operation failed (its message is\n"
-    "shown), 2 on a usage or start-up error, 3 when a confirmation was refused\n"
-    "or could not be asked (no terminal and no --yes).\n";
+    "shown) or a value was refused, 2 on a usage or start-up error, 3 when a\n"
+    "confirmation was refused or could not be asked (no terminal and no --yes).\n";
 
 struct Options {
   std::string command;
@@ -147,6 +155,45 @@ std::u16string Choices(const MemoryComboBox& combo) {
   return s;
 }
 
+// A value that is not one of an item's entries shows as a blank drop-down;
+// the dialog then sends the item's default entry, which the user sees
+// before pressing Apply. On the command line nobody sees it, so such a
+// value is refused: true (after naming each one) when any item has none
+// of its entries selected.
+bool RefuseUnlisted(const ItemList& items,
+                    const std::function<std::u16string(const CComboItemTemplate&)>& valueOf,
+                    const std::u16string& source) {
+  bool refused = false;
+  for (const auto& item : items) {
+    const auto* combo = dynamic_cast<const CComboItemTemplate*>(item.get());
+    if (combo == nullptr || combo->Control() == nullptr) continue;
+    const int sel = combo->Control()->GetCurSel();
+    if (sel >= 0 && sel < combo->Control()->GetCount()) continue;
+    std::u16string entries;
+    for (int i = 0; i < combo->Control()->GetCount(); ++i)
+      entries += (i == 0 ? u"" : u", ") + combo->Control()->GetItemText(i);
+    PrintErr(u"qxdevset-cli: " + combo->Name() + u"=" + valueOf(*combo) + u" (" + source +
+             u") is not one of the entries: " + entries);
+    refused = true;
+  }
+  if (refused) PrintErr(u"qxdevset-cli: nothing was sent or written.");
+  return refused;
+}
+
+std::u16string FileValue(const std::u16string& file, const CComboItemTemplate& item) {
+  return ini::GetString(file, u"Settings", item.Name(), u"");
+}
+
+std::u16string PrinterValue(const CComboItemTemplate& item) { return DecimalText(item.CurrentValue()); }
+
+// Start-up failures end with the message and, where the host could say
+// more, a hint on what to set up.
+int StartupFailed(const std::u16string& message) {
+  PrintErr(message);
+  if (auto hint = StartupHint()) PrintErr(*hint);
+  return kExitUsage;
+}
+
 int ExitFor(std::int32_t id, const ConsoleView& view) {
   if (id == 0) return kExitNotConfirmed;  // cancelled or not confirmed (see the view)
   return msg::IsSuccess(id) ? kExitOk : kExitFailure;
@@ -193,23 +240,35 @@ int Run(int argc, char** argv) {
   IHost& host = SystemHost();
   const std::u16string settingsFile = FindSettingsFile(modulePath);
   if (settingsFile.empty()) {
-    PrintErr(u"The settings file cannot be found.");
-    return kExitUsage;
+    return StartupFailed(u"The settings file cannot be found.");
   }
   LocaleSource locale{[] { return UserLocaleAbbreviation(); }, [] { return SystemLocaleAbbreviation(); }};
   auto code = ChooseLanguageCode(settingsFile, locale);
   std::optional<StringTable> strings;
   if (code) strings = LoadLanguageModule(LanguageResourceBase(modulePath, *code));
   if (!strings) {
-    PrintErr(u"Resource file is not found.");
-    return kExitUsage;
+    return StartupFailed(u"Resource file is not found.");
   }
   ModelList models = LoadModelList(settingsFile, [&](const std::u16string& key, std::u16string& value) {
     return ReadModelId(host, key, value);
   });
   if (models.empty()) {
-    PrintErr(strings->Load(msg::kNoModels));
-    return kExitUsage;
+    return StartupFailed(strings->Load(msg::kNoModels));
+  }
+
+  // An output file may not be one of the files the tool reads: the settings
+  // file, the language resources or a last-settings file.
+  if (o.command == "save-command" || o.command == "export") {
+    std::vector<std::u16string> inputs{settingsFile,
+                                       LanguageResourceBase(modulePath, *code) + LanguageFileExtension()};
+    for (const auto& m : models) inputs.push_back(LastSettingsPath(modulePath, m.Name));
+    for (const auto& input : inputs) {
+      if (SameFile(*o.file, input)) {
+        PrintErr(u"qxdevset-cli: the output file " + *o.file + u" is the tool's own file " + input +
+                 u"; nothing was written.");
+        return kExitUsage;
+      }
+    }
   }
 
   MemoryComboBox autoOff;
@@ -244,8 +303,7 @@ int Run(int argc, char** argv) {
   }
 
   if (!IsAdministrator(host)) {
-    PrintErr(strings->Load(msg::kNotAdministrator));
-    return kExitUsage;
+    return StartupFailed(strings->Load(msg::kNotAdministrator));
   }
   std::u16string printer = o.printer ? *o.printer : printers.GetText();
   if (printer.empty() && !anyPrinter) {
@@ -276,6 +334,16 @@ int Run(int argc, char** argv) {
   }
   s.CurrentModel = *index;
 
+  // Apply, save and export also store the last-settings file; the command
+  // line reports when that failed.
+  auto exitAfterSave = [&](std::int32_t id) {
+    if (msg::IsSuccess(id) && !s.LastSettingsSaved) {
+      PrintErr(u"qxdevset-cli: the last-settings file " + LastSettingsPath(modulePath, s.Model().Name) +
+               u" could not be written.");
+      return kExitFailure;
+    }
+    return ExitFor(id, view);
+  };
   auto showSettings = [&] {
     PrintOut(u"AutoOff: " + autoOff.GetText());
     PrintOut(u"Calibration: " + position.GetText());
@@ -314,9 +382,10 @@ int Run(int argc, char** argv) {
       return kExitFailure;
     }
     selectGiven();
+    if (RefuseUnlisted(page.GetItems(), PrinterValue, u"the printer's current value")) return kExitFailure;
     id = OnApply(s);
     if (id == msg::kApplyOk) showSettings();
-    return ExitFor(id, view);
+    return exitAfterSave(id);
   }
   if (o.command == "reset") {
     auto id = OnFactoryReset(s);
@@ -333,27 +402,37 @@ int Run(int argc, char** argv) {
     PrintOut(s.Text(id));
     showSettings();
     if (!o.apply) return kExitOk;
+    auto fromFile = [&](const CComboItemTemplate& item) { return FileValue(*o.file, item); };
+    if (RefuseUnlisted(page.GetItems(), fromFile, *o.file)) return kExitFailure;
     id = OnApply(s);
-    return ExitFor(id, view);
+    return exitAfterSave(id);
   }
   // save-command, export: start from what the dialog would show.
+  const auto last = LastSettingsPath(modulePath, s.Model().Name);
+  bool fromLast = false;
   if (o.offline) {
-    auto last = LastSettingsPath(modulePath, s.Model().Name);
     if (ini::FileExists(last)) {
       std::vector<std::int32_t> flags{0};
       ImportSettingsFile(last, s.Model(), page.GetItems(), &flags, 1);
+      fromLast = true;
     }
   } else {
-    LoadSettingsAtStartup(s);
+    auto startup = LoadSettingsAtStartup(s);
+    fromLast = startup.Retrieved != msg::kCurrentOk && startup.LastFileFound;
   }
   selectGiven();
+  auto lastValue = [&](const CComboItemTemplate& item) { return FileValue(last, item); };
+  if (fromLast ? RefuseUnlisted(page.GetItems(), lastValue, last)
+               : RefuseUnlisted(page.GetItems(), PrinterValue, u"the printer's current value")) {
+    return kExitFailure;
+  }
   GivenPath dialog(*o.file);
   auto id = o.command == "export" ? OnExport(s, dialog) : OnSaveCommandFile(s, dialog);
   if (msg::IsSuccess(id)) {
     PrintOut(s.Text(id));
     showSettings();
   }
-  return ExitFor(id, view);
+  return exitAfterSave(id);
 }
 
 }  // namespace

@@ -99,30 +99,26 @@ TEST_F(FilesTest, FailedItemWriteRestoresThePreviousFile) {
   EXPECT_FALSE(ini::FileExists(fresh));
 }
 
-TEST_F(FilesTest, BackupIsKeptWhenThePartialFileCannotBeDeleted) {
-  auto path = dir.Path("c.bin");
-  WriteText(path, "old");
-  ItemList items = page.GetItems();
-  items.push_back(std::make_shared<FailingItem>());
-  auto ops = FileOps::Real();
-  ops.deleteFile = [](const std::u16string&) { return false; };
-  EXPECT_EQ(WriteCommandFile(path, model, items, ops), msg::kFileSaveFailed);
-  EXPECT_EQ(ReadText(path + u".bak"), "old");
-}
-
-TEST_F(FilesTest, BackupIsKeptWhenItCannotMoveBack) {
-  auto path = dir.Path("c.bin");
-  WriteText(path, "old");
-  ItemList items = page.GetItems();
-  items.push_back(std::make_shared<FailingItem>());
-  auto ops = FileOps::Real();
-  auto realMove = ops.moveFile;
-  ops.moveFile = [realMove](const std::u16string& from, const std::u16string& to) {
-    return from.ends_with(u".bak") ? false : realMove(from, to);
-  };
-  EXPECT_EQ(WriteCommandFile(path, model, items, ops), msg::kFileSaveFailed);
-  EXPECT_EQ(ReadText(path + u".bak"), "old");
-  EXPECT_FALSE(ini::FileExists(path));
+TEST_F(FilesTest, FailedSavesLeaveOnlyThePreviousFiles) {
+  // Every failing save or export leaves the folder as it was: the previous
+  // files byte for byte and no temporary file.
+  auto cmd = dir.Path("c.bin");
+  auto dat = dir.Path("s.dat");
+  WriteText(cmd, "old command");
+  WriteText(dat, "[Other]\r\nKeep=1\r\n");
+  ItemList failing = page.GetItems();
+  failing.push_back(std::make_shared<FailingItem>());
+  EXPECT_EQ(WriteCommandFile(cmd, model, failing), msg::kFileSaveFailed);
+  ModelInfo noCodes{u"QX-7100", 0, 0x60, u""};
+  EXPECT_EQ(ExportToFile(dat, noCodes, page.GetItems()), msg::kFileSaveFailed);
+  std::vector<std::int32_t> flags{0};
+  EXPECT_EQ(ExportSettingsFile(dat, model, page.GetItems(), &flags, 0), msg::kFileSaveFailed);
+  EXPECT_EQ(ReadText(cmd), "old command");
+  EXPECT_EQ(ReadText(dat), "[Other]\r\nKeep=1\r\n");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(ini::ToPath(dir.Path(""))))
+    ++entries;
+  EXPECT_EQ(entries, 2u);
 }
 
 TEST_F(FilesTest, UncreatableFileGives5017AndRestores) {

@@ -1,106 +1,33 @@
 #include "ui/files.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "app/ini.h"
 #include "app/text.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_replace.h"
 
 namespace qx::devset {
 namespace {
 
-class StreamFile final : public IOutputFile {
+// Collects the command file in memory: it is written in one replacement.
+class MemoryFile final : public IOutputFile {
  public:
-  explicit StreamFile(std::ofstream& out) : out_(out) {}
   bool Write(const std::uint8_t* data, std::size_t length) override {
-    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-    return !out_.fail();
+    bytes.append(reinterpret_cast<const char*>(data), length);
+    return true;
   }
-
- private:
-  std::ofstream& out_;
+  std::string bytes;
 };
 
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i))));
 }
 
-}  // namespace
-
-FileOps FileOps::Real() {
-  FileOps ops;
-  ops.exists = [](const std::u16string& p) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(ini::ToPath(p), ec));
-  };
-  ops.moveFile = [exists = ops.exists](const std::u16string& from, const std::u16string& to) {
-    if (exists(to)) return false;
-    std::error_code ec;
-    std::filesystem::rename(ini::ToPath(from), ini::ToPath(to), ec);
-    return !ec;
-  };
-  ops.deleteFile = [](const std::u16string& p) {
-    std::error_code ec;
-    return std::filesystem::remove(ini::ToPath(p), ec) && !ec;
-  };
-  return ops;
-}
-
-std::int32_t WriteCommandFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
-                              const FileOps& ops) {
-  if (path.empty() || items.empty() || model.SeriesCode == 0 || model.ModelCode == 0 || model.Name.empty()) {
-    return msg::kFileSaveFailed;
-  }
-  std::error_code ec;
-  if (std::filesystem::is_directory(ini::ToPath(path), ec)) return msg::kFileSaveFailed;
-
-  const std::u16string backup = path + u".bak";
-  bool backedUp = false;
-  if (ops.exists(path)) {
-    if (!ops.moveFile(path, backup)) return msg::kFileSaveFailed;
-    backedUp = true;
-  }
-  // Puts the backup back in place; false when it has to stay where it is.
-  auto restore = [&]() { return !backedUp || ops.moveFile(backup, path); };
-
-  std::ofstream out(ini::ToPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) {
-    return restore() ? msg::kFileOpenFailed : msg::kFileSaveFailed;
-  }
-  // Drops the partial file and brings the backup back. The backup is kept
-  // when the partial file cannot be deleted or the backup cannot move back.
-  auto abandon = [&]() {
-    out.close();
-    if (ops.exists(path) && !ops.deleteFile(path)) return msg::kFileSaveFailed;
-    restore();
-    return msg::kFileSaveFailed;
-  };
-
-  StreamFile file(out);
-  std::uint32_t total = 0;
-  for (const auto& item : items) total += static_cast<std::uint32_t>(item->GetApplyCmdSize());
-  if (total == 0) return abandon();
-
-  std::vector<std::uint8_t> head{0x1B, 0x69, 0x61, 0x01, 0x1B, 0x69, 0x55, 0x4F, 0x10};
-  head.push_back(static_cast<std::uint8_t>(model.SeriesCode & 0xFF));
-  head.push_back(static_cast<std::uint8_t>(model.ModelCode & 0xFF));
-  head.push_back(0x00);
-  PutU32(head, total);
-  PutU32(head, 0);
-  if (!file.Write(head.data(), head.size())) return abandon();
-  for (const auto& item : items) {
-    if (item->WriteCommand(file) == 0) return abandon();
-  }
-  out.close();
-  if (out.fail()) return abandon();
-  if (backedUp) ops.deleteFile(backup);
-  return msg::kFileCreated;
-}
-
-std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
-                                const std::vector<std::int32_t>* flags, std::int32_t count) {
+// The keys of a settings file, written into whatever edit of `path` is open.
+std::int32_t ExportKeys(const std::u16string& path, const ModelInfo& model, const ItemList& items,
+                        const std::vector<std::int32_t>* flags, std::int32_t count) {
   if (path.empty() || items.empty()) return msg::kFileSaveFailed;
   if (model.SeriesCode == 0 || model.ModelCode == 0) return msg::kFileSaveFailed;
   if (!ini::WriteString(path, u"Property", u"FileVersion", u"100")) return msg::kFileSaveFailed;
@@ -114,6 +41,53 @@ std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& mod
   }
   for (const auto& item : items) item->Export(path);
   return msg::kExported;
+}
+
+}  // namespace
+
+std::int32_t WriteCommandFile(const std::u16string& path, const ModelInfo& model, const ItemList& items) {
+  if (path.empty() || items.empty() || model.SeriesCode == 0 || model.ModelCode == 0 || model.Name.empty()) {
+    return msg::kFileSaveFailed;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(ini::ToPath(path), ec)) return msg::kFileSaveFailed;
+  // A backup file beside the path may be the only copy of an earlier file:
+  // it is never overwritten, and the save is refused while it is there.
+  if (std::filesystem::exists(std::filesystem::symlink_status(ini::ToPath(path + u".bak"), ec))) {
+    return msg::kFileSaveFailed;
+  }
+
+  MemoryFile file;
+  std::uint32_t total = 0;
+  for (const auto& item : items) total += static_cast<std::uint32_t>(item->GetApplyCmdSize());
+  if (total == 0) return msg::kFileSaveFailed;
+  const std::uint8_t head[] = {0x1B, 0x69, 0x61, 0x01, 0x1B, 0x69, 0x55, 0x4F, 0x10};
+  file.Write(head, sizeof head);
+  file.bytes.push_back(static_cast<char>(model.SeriesCode & 0xFF));
+  file.bytes.push_back(static_cast<char>(model.ModelCode & 0xFF));
+  file.bytes.push_back('\0');
+  PutU32(file.bytes, total);
+  PutU32(file.bytes, 0);
+  for (const auto& item : items) {
+    if (item->WriteCommand(file) == 0) return msg::kFileSaveFailed;
+  }
+
+  // The new file goes beside the old one and replaces it in one step, so
+  // the previous file stays whole until the new one is complete on disk.
+  FileReplacement out;
+  if (!out.Begin(path)) return msg::kFileOpenFailed;
+  if (!out.WriteAt(0, file.bytes.data(), file.bytes.size()) || !out.Commit()) return msg::kFileSaveFailed;
+  return msg::kFileCreated;
+}
+
+std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
+                                const std::vector<std::int32_t>* flags, std::int32_t count) {
+  if (path.empty() || items.empty()) return msg::kFileSaveFailed;
+  ini::Edit edit(path, ini::Edit::Start::kCurrent);
+  if (!edit.Usable()) return msg::kFileSaveFailed;
+  auto id = ExportKeys(path, model, items, flags, count);
+  if (id != msg::kExported) return id;
+  return edit.Commit() ? msg::kExported : msg::kFileSaveFailed;
 }
 
 std::int32_t ImportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
@@ -140,27 +114,34 @@ std::u16string LastSettingsPath(const std::u16string& modulePath, const std::u16
   return ModuleSiblingPath(modulePath, u"_" + modelName, u".ini");
 }
 
-void SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items) {
+bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items) {
+  // Every key of the file in one replacement; other keys of the file stay.
   auto file = LastSettingsPath(modulePath, model.Name);
+  ini::Edit edit(file, ini::Edit::Start::kCurrent);
   std::vector<std::int32_t> flags{0};
-  ExportSettingsFile(file, model, items, &flags, 1);
+  ExportKeys(file, model, items, &flags, 1);
   ini::WriteString(file, u"Settings", u"AdminPassword", u"");
+  return edit.Commit();
 }
 
 bool CanCreateFile(const std::u16string& path) {
-  if (path.empty()) return false;
-  std::ofstream out(ini::ToPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.close();
-  return !out.fail();
+  // A file can be made in place of `path`: the file itself is not touched
+  // (the export replaces it as a whole once its contents are ready).
+  FileReplacement probe;
+  return probe.Begin(path);
 }
 
 std::int32_t ExportToFile(const std::u16string& path, const ModelInfo& model, const ItemList& items) {
   if (path.empty() || items.empty() || model.SeriesCode == 0 || model.ModelCode == 0)
     return msg::kFileSaveFailed;
-  if (!CanCreateFile(path)) return msg::kFileSaveFailed;
+  // The exported file holds only the keys written now, as if it had been
+  // emptied first, and replaces the chosen file in one step.
+  ini::Edit edit(path, ini::Edit::Start::kEmpty);
+  if (!edit.Usable() || !CanCreateFile(path)) return msg::kFileSaveFailed;
   std::vector<std::int32_t> flags{0};
-  return ExportSettingsFile(path, model, items, &flags, 1);
+  auto id = ExportKeys(path, model, items, &flags, 1);
+  if (id != msg::kExported) return id;
+  return edit.Commit() ? msg::kExported : msg::kFileSaveFailed;
 }
 
 std::optional<std::u16string> AvoidSystemFolder(const std::u16string& current,

@@ -3,7 +3,6 @@
 // file (INI, exported and imported) and the last-settings file of a model
 // beside the program.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,23 +12,16 @@
 
 namespace qx::devset {
 
-// File-system steps of the command-file replacement, replaceable in tests.
-struct FileOps {
-  std::function<bool(const std::u16string&)> exists;                           // any file system object
-  std::function<bool(const std::u16string&, const std::u16string&)> moveFile;  // fails when target exists
-  std::function<bool(const std::u16string&)> deleteFile;
-  static FileOps Real();
-};
-
 // Writes the command file. 6503 on success; 5020 when the model, the items
-// or the path cannot make a file or the replacement fails; 5017 when the
-// file cannot be created. The previous file is kept as path + ".bak" while
-// the new one is written and is never lost: when the new file cannot be
-// completed, the backup goes back to its place, or stays when that fails.
-std::int32_t WriteCommandFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
-                              const FileOps& ops = FileOps::Real());
+// or the path cannot make a file, a backup path + ".bak" is in the way, or
+// writing fails; 5017 when the file cannot be created. The new file is built
+// in memory and replaces the previous one in one step: a failure leaves the
+// previous file as it was and no partial file.
+std::int32_t WriteCommandFile(const std::u16string& path, const ModelInfo& model, const ItemList& items);
 
-// Writes "Property", "DisableCheck" and each item's "Settings" key. 6508 or 5020.
+// Writes "Property", "DisableCheck" and each item's "Settings" key into the
+// file (keeping its other keys) as one replacement. 6508 or 5020; on 5020
+// the file is as it was.
 std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
                                 const std::vector<std::int32_t>* flags, std::int32_t count);
 
@@ -41,11 +33,13 @@ std::int32_t ImportSettingsFile(const std::u16string& path, const ModelInfo& mod
 // the model name, ".ini".
 std::u16string LastSettingsPath(const std::u16string& modulePath, const std::u16string& modelName);
 
-// Stores the items' selections in the model's last-settings file (results
-// ignored, as the user is not told about them).
-void SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items);
+// Stores the items' selections in the model's last-settings file, keeping
+// its other keys, in one replacement. False when the file could not be
+// written (the dialog does not tell the user).
+bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items);
 
-// Creates (or empties) the file; false when it cannot be created.
+// True when a file can be created in place of `path` (a regular file or
+// nothing there, in a folder that takes new files); the file is not touched.
 bool CanCreateFile(const std::u16string& path);
 
 // Export as the Export command runs it: the path, items and codes are

@@ -47,7 +47,7 @@ std::int32_t OnApply(Session& s) {
   auto command = std::make_shared<ApplyCommand>(model, s.PrinterName, items, *s.Host);
   auto id = s.Runner->Run(command, s.Text(msg::kProgressApplying), true);
   ShowResult(s, id, msg::kApplyOk);
-  if (id == msg::kApplyOk) SaveLastSettings(s.ModulePath, model, s.CollectItems());
+  if (id == msg::kApplyOk) s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, s.CollectItems());
   return id;
 }
 
@@ -113,7 +113,7 @@ std::int32_t OnSaveCommandFile(Session& s, IFileDialog& dialog) {
   if (!path) return 0;
   auto id = WriteCommandFile(*path, model, items);
   if (id == msg::kFileCreated) {
-    SaveLastSettings(s.ModulePath, model, items);
+    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, items);
   } else {
     s.View->Show(s.Text(id), MessageIcon::Error, MessageButtons::Ok);
   }
@@ -132,7 +132,7 @@ std::int32_t OnExport(Session& s, IFileDialog& dialog) {
   if (!path) return 0;
   auto id = ExportToFile(*path, model, items);
   if (id == msg::kExported) {
-    SaveLastSettings(s.ModulePath, model, items);
+    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, items);
   } else {
     s.View->Show(s.Text(id), MessageIcon::Error, MessageButtons::Ok);
   }

@@ -59,6 +59,9 @@ struct Session {
   IMessageView* View = nullptr;
   IProgressRunner* Runner = nullptr;
   std::function<ItemList()> CollectItems;
+  // Whether the last SaveLastSettings of an operation could write the file.
+  // The dialog does not report it; the command line does.
+  bool LastSettingsSaved = true;
 
   ModelInfo Model() const { return CurrentModel < Models.size() ? Models[CurrentModel] : ModelInfo{}; }
   std::u16string Text(std::int32_t id) const {

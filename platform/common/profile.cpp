@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/wide_to_ansi.h"
@@ -448,12 +449,9 @@ bool WriteString(const std::string& path, std::string_view section, std::string_
   } else {
     doc.SetValue(section, key, value);
   }
-  std::string text = doc.Serialize();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  // The whole new file replaces the old one in one step: a failure leaves
+  // the old file as it was.
+  return ReplaceFileContents(path, doc.Serialize());
 }
 
 }  // namespace qx::profile

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "qx/platform/file_replace.h"
+
 namespace qx {
 namespace {
 // Seconds between 1601-01-01 and 1970-01-01.
@@ -34,7 +36,8 @@ std::uint64_t FileTimeToLocal(std::uint64_t utc) {
 }
 
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path, std::uint64_t limit) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Regular files only, opened without blocking on pipes and devices.
+  std::FILE* f = OpenRegularFile(path);
   if (f == nullptr) return std::nullopt;
   struct stat st {};
   if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||

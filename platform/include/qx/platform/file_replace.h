@@ -1,0 +1,83 @@
+#pragma once
+// Files written on behalf of a user are never changed in place: the new
+// contents go to a temporary file in the same folder, which is flushed to
+// disk and then renamed over the old file in one step. A failure at any
+// step leaves the old file as it was (or no file, when there was none) and
+// no temporary file behind.
+//
+// Documents are regular files only: a path naming a directory, a pipe, a
+// device or a socket is refused before anything is read or written, and no
+// call blocks on such a path.
+//
+// Paths come in two forms: `std::string` in the system's ANSI code page
+// (bytes as they are on other systems) and `std::u16string` (UTF-16; UTF-8
+// on other systems).
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// What a path names, without opening it.
+enum class PathKind {
+  kMissing,  // nothing (or a dangling link)
+  kRegular,  // a regular file (or a link to one)
+  kOther,    // a directory, pipe, device, socket, or anything else
+};
+PathKind QueryPathKind(const std::string& path);
+PathKind QueryPathKind(const std::u16string& path);
+
+// True when both paths name the same existing file (same device and file
+// number), whatever their spelling.
+bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(const std::u16string& a, const std::u16string& b);
+
+// Opens an existing regular file for reading ("rb") without blocking on
+// pipes or devices. Null when the path names no regular file or it cannot
+// be opened.
+std::FILE* OpenRegularFile(const std::string& path);
+std::FILE* OpenRegularFile(const std::u16string& path);
+
+// The new version of one file. Begin creates the temporary file beside the
+// target; WriteAt/ReadAt work on it; Commit puts it in the target's place.
+// Whatever has not been committed is removed by Discard or the destructor.
+class FileReplacement {
+ public:
+  FileReplacement();
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // False when the target exists and is not a regular file, or no file can
+  // be created in its folder.
+  bool Begin(const std::string& path);
+  bool Begin(const std::u16string& path);
+  bool Active() const;
+
+  // Writes all of `size` bytes at `offset`; false on any failure.
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+  // Reads up to `size` bytes at `offset` into `got`; false on a failure.
+  bool ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
+
+  // Flushes the temporary file to disk, gives it the old file's permissions,
+  // renames it over the target and flushes the folder. False when any step
+  // fails; the temporary file is then gone and the target untouched (the
+  // last step, flushing the folder, fails after the rename: the new file is
+  // in place but may not survive a crash, and the result says failure).
+  bool Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Discard();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Replaces the whole file with `bytes` through a FileReplacement.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+bool ReplaceFileContents(const std::u16string& path, std::string_view bytes);
+
+}  // namespace qx
