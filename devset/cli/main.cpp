@@ -155,20 +155,20 @@ std::u16string Choices(const MemoryComboBox& combo) {
   return s;
 }
 
-// A value that is not one of an item's entries shows as a blank drop-down;
-// the dialog then sends the item's default entry, which the user sees
-// before pressing Apply. On the command line nobody sees it, so such a
-// value is refused: true (after naming each one) when any item has none
-// of its entries selected.
-bool RefuseUnlisted(const ItemList& items,
-                    const std::function<std::u16string(const CComboItemTemplate&)>& valueOf,
+// A value that is not one of an item's entries cannot be honoured: read
+// from a file it shows as a blank drop-down, read from the printer it shows
+// as the default entry, and either way the item's default entry would be
+// sent or saved. The dialog's user sees that before pressing Apply; on the
+// command line nobody does, so such a value is refused. True (after naming
+// each one) when `unlisted` holds for any item.
+using ItemTest = std::function<bool(const CComboItemTemplate&)>;
+using ItemText = std::function<std::u16string(const CComboItemTemplate&)>;
+bool RefuseUnlisted(const ItemList& items, const ItemTest& unlisted, const ItemText& valueOf,
                     const std::u16string& source) {
   bool refused = false;
   for (const auto& item : items) {
     const auto* combo = dynamic_cast<const CComboItemTemplate*>(item.get());
-    if (combo == nullptr || combo->Control() == nullptr) continue;
-    const int sel = combo->Control()->GetCurSel();
-    if (sel >= 0 && sel < combo->Control()->GetCount()) continue;
+    if (combo == nullptr || combo->Control() == nullptr || !unlisted(*combo)) continue;
     std::u16string entries;
     for (int i = 0; i < combo->Control()->GetCount(); ++i)
       entries += (i == 0 ? u"" : u", ") + combo->Control()->GetItemText(i);
@@ -178,6 +178,20 @@ bool RefuseUnlisted(const ItemList& items,
   }
   if (refused) PrintErr(u"qxdevset-cli: nothing was sent or written.");
   return refused;
+}
+
+// The drop-down shows none of its entries.
+bool ShowsNoEntry(const CComboItemTemplate& item) {
+  const int sel = item.Control()->GetCurSel();
+  return sel < 0 || sel >= item.Control()->GetCount();
+}
+
+// The value read from the printer is one of the item's parameters.
+bool PrinterValueListed(const CComboItemTemplate& item) {
+  for (const auto& p : item.Parameters().GetParameters()) {
+    if (p.Value == item.CurrentValue()) return true;
+  }
+  return false;
 }
 
 std::u16string FileValue(const std::u16string& file, const CComboItemTemplate& item) {
@@ -344,6 +358,14 @@ int Run(int argc, char** argv) {
     }
     return ExitFor(id, view);
   };
+  // A value given on the command line replaces the printer's; the others
+  // must be kept, which only a listed value can be.
+  auto given = [&](const CComboItemTemplate& item) {
+    return (item.Name() == u"AutoOff" && o.autoOff) || (item.Name() == u"Calibration" && o.position);
+  };
+  ItemTest printerUnlisted = [&](const CComboItemTemplate& item) {
+    return !given(item) && !PrinterValueListed(item);
+  };
   auto showSettings = [&] {
     PrintOut(u"AutoOff: " + autoOff.GetText());
     PrintOut(u"Calibration: " + position.GetText());
@@ -382,7 +404,8 @@ int Run(int argc, char** argv) {
       return kExitFailure;
     }
     selectGiven();
-    if (RefuseUnlisted(page.GetItems(), PrinterValue, u"the printer's current value")) return kExitFailure;
+    if (RefuseUnlisted(page.GetItems(), printerUnlisted, PrinterValue, u"the printer's current value"))
+      return kExitFailure;
     id = OnApply(s);
     if (id == msg::kApplyOk) showSettings();
     return exitAfterSave(id);
@@ -403,13 +426,13 @@ int Run(int argc, char** argv) {
     showSettings();
     if (!o.apply) return kExitOk;
     auto fromFile = [&](const CComboItemTemplate& item) { return FileValue(*o.file, item); };
-    if (RefuseUnlisted(page.GetItems(), fromFile, *o.file)) return kExitFailure;
+    if (RefuseUnlisted(page.GetItems(), ShowsNoEntry, fromFile, *o.file)) return kExitFailure;
     id = OnApply(s);
     return exitAfterSave(id);
   }
   // save-command, export: start from what the dialog would show.
   const auto last = LastSettingsPath(modulePath, s.Model().Name);
-  bool fromLast = false;
+  bool fromLast = false, fromPrinter = false;
   if (o.offline) {
     if (ini::FileExists(last)) {
       std::vector<std::int32_t> flags{0};
@@ -418,12 +441,14 @@ int Run(int argc, char** argv) {
     }
   } else {
     auto startup = LoadSettingsAtStartup(s);
-    fromLast = startup.Retrieved != msg::kCurrentOk && startup.LastFileFound;
+    fromPrinter = startup.Retrieved == msg::kCurrentOk;
+    fromLast = !fromPrinter && startup.LastFileFound;
   }
   selectGiven();
   auto lastValue = [&](const CComboItemTemplate& item) { return FileValue(last, item); };
-  if (fromLast ? RefuseUnlisted(page.GetItems(), lastValue, last)
-               : RefuseUnlisted(page.GetItems(), PrinterValue, u"the printer's current value")) {
+  if ((fromLast && RefuseUnlisted(page.GetItems(), ShowsNoEntry, lastValue, last)) ||
+      (fromPrinter &&
+       RefuseUnlisted(page.GetItems(), printerUnlisted, PrinterValue, u"the printer's current value"))) {
     return kExitFailure;
   }
   GivenPath dialog(*o.file);

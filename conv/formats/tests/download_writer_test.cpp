@@ -87,3 +87,54 @@ TEST(DownloadWriter, OpeningAnExistingFileReadsItsHeader) {
 
 }  // namespace
 }  // namespace qx::conv
+
+namespace qx::conv {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+
+std::string Text(const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+TEST(BinaryFile, CreatedFileTakesThePathOnlyWhenComplete) {
+  TempDir dir;
+  const std::string path = dir.Write("out.xb3", "previous");
+  {
+    CBinaryFile out(path, CBinaryFile::Mode::kCreateReadWrite);
+    // Many small records, a rewrite of the start and a read-back.
+    for (int i = 0; i < 40000; ++i) out.Write("ab", 2);
+    out.Seek(0);
+    out.Write("XY", 2);
+    char back[4] = {};
+    out.Seek(0);
+    EXPECT_EQ(out.Read(back, 4), 4u);
+    EXPECT_EQ(std::string(back, 4), "XYab");
+    EXPECT_EQ(Text(ReadBytes(path)), "previous");
+    out.Close();
+  }
+  auto bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 80000u);
+  EXPECT_EQ(Text(bytes).substr(0, 6), "XYabab");
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++names;
+  EXPECT_EQ(names, 1u);
+
+  // Left unclosed (a conversion that stopped on a failure of its own): what
+  // was written still takes the path, as an in-place file would have.
+  { CBinaryFile out(path, CBinaryFile::Mode::kCreateReadWrite); }
+  EXPECT_TRUE(ReadBytes(path).empty());
+}
+
+TEST(BinaryFile, FoldersAreNotFiles) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "sub");
+  const std::string folder = dir.File("sub");
+  for (auto mode :
+       {CBinaryFile::Mode::kRead, CBinaryFile::Mode::kReadWrite, CBinaryFile::Mode::kCreateReadWrite}) {
+    EXPECT_THROW(CBinaryFile(folder, mode), FileError);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+}  // namespace
+}  // namespace qx::conv
