@@ -40,17 +40,30 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path,
   std::FILE* f = OpenRegularFile(path);
   if (f == nullptr) return std::nullopt;
   struct stat st {};
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > limit) {
+  if (::fstat(fileno(f), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
     std::fclose(f);
     return std::nullopt;
   }
-  std::vector<unsigned char> data(static_cast<std::size_t>(st.st_size));
-  std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
-  bool bad = std::ferror(f) != 0;
+  // Read to the end: files of the kernel's file systems (/proc) report a
+  // size of 0, and a file may grow while it is read.
+  std::vector<unsigned char> data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
+  unsigned char block[65536];
+  bool bad = false;
+  for (;;) {
+    std::size_t got = std::fread(block, 1, sizeof block, f);
+    if (data.size() + got > limit) {
+      bad = true;
+      break;
+    }
+    data.insert(data.end(), block, block + got);
+    if (got < sizeof block) {
+      bad = std::ferror(f) != 0;
+      break;
+    }
+  }
   std::fclose(f);
   if (bad) return std::nullopt;
-  data.resize(got);
   return data;
 }
 

@@ -67,3 +67,16 @@ TEST_F(FileReplacePosix, ReplacementKeepsTheModeAndFollowsLinks) {
 
 }  // namespace
 }  // namespace qx
+
+namespace qx {
+namespace {
+
+TEST(ReadWholeFile, ReadsKernelFilesThatReportNoSize) {
+  auto bytes = ReadWholeFile("/proc/self/mountinfo", 16u << 20);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_FALSE(bytes->empty());
+  EXPECT_FALSE(ReadWholeFile("/proc/self/mountinfo", 4).has_value());  // above the limit
+}
+
+}  // namespace
+}  // namespace qx
