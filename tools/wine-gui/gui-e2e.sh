@@ -418,6 +418,20 @@ case_09() {
   [ "$(count '1B 69 55 69' "$(since)")" = 1 ] && ok "reset command sent once" || fail "reset bytes: $(since)"
 }
 
+case_22() {
+  case_ "print printer information (command 32789)"
+  mark
+  probe command "$main" 32789
+  expect_box "$(msg 6008)" none "Device settings" 2 && ok "confirmation 6008, cancelled"
+  sleep 0.5
+  [ -z "$(since)" ] || fail "cancelled print information sent $(since)"
+  probe command "$main" 32789
+  expect_box "$(msg 6008)" none "Device settings" 1
+  expect_box "$(msg 6504)" information "Device settings" && ok "6504 shown"
+  wait_idle
+  [ "$(count '1B 69 55 4E' "$(since)")" = 1 ] && ok "print information command sent once" || fail "bytes: $(since)"
+}
+
 case_10() {
   case_ "export and import through the file dialogs"
   probe select "$main" 1011 5 # 12 hours
@@ -653,7 +667,7 @@ case_21() {
   } || echo "note: a token without administrator rights cannot be made here: ${R[*]}"
 }
 
-for n in ${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 10 11 12 13 14 15 16 17 18 19 20 21}; do "case_$(printf %02d "$((10#$n))")"; done
+for n in ${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 11 12 13 14 15 16 17 18 19 20 21}; do "case_$(printf %02d "$((10#$n))")"; done
 
 probe kill
 echo "screenshots: $(ls "$screens" | tr '\n' ' ')"
