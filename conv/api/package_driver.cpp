@@ -45,7 +45,7 @@ bool ConvertTemplateToPackage(Context& ctx, const std::string& templatePath, con
       readable = true;
     } catch (const FileError&) {
     }
-    if (readable) std::remove(temporary.c_str());  // a failed deletion is ignored
+    if (readable) (void)std::remove(temporary.c_str());  // a failed deletion is ignored
     return true;
   });
 }

@@ -9,7 +9,8 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 }  // namespace
 
 CBinaryFile::~CBinaryFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  // Close() reports the failures that matter; here the file closes quietly.
+  if (file_ != nullptr) (void)std::fclose(file_);
   if (created_.Active() && !writeFailed_) {
     try {
       Flush();
@@ -91,7 +92,7 @@ void CBinaryFile::Write(const void* data, std::size_t size) {
   } else {
     if (lastWasRead_) {
       // Switching from reading to writing needs a positioning call.
-      std::fseek(file_, 0, SEEK_CUR);
+      if (std::fseek(file_, 0, SEEK_CUR) != 0) throw FileError("cannot seek in " + path_);
       lastWasRead_ = false;
     }
     lastWasWrite_ = true;

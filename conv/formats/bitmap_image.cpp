@@ -183,10 +183,10 @@ bool ReadHeader(CBitmapImage::Reader& in, Header& h) {
     if (h.headerSize == 40) {
       std::uint8_t m[12];
       if (!in.ReadAt(h.tableStart, m, sizeof m)) return false;
-      for (int i = 0; i < 3; ++i) h.masks[i] = Dword(m + 4 * i);
+      for (int i = 0; i < 3; ++i) h.masks[i] = Dword(m + 4 * static_cast<std::size_t>(i));
       h.tableStart += 12;
     } else {
-      for (int i = 0; i < 3; ++i) h.masks[i] = Dword(ih + 40 + 4 * i);
+      for (int i = 0; i < 3; ++i) h.masks[i] = Dword(ih + 40 + 4 * static_cast<std::size_t>(i));
     }
   } else if (h.depth == 16) {
     h.masks = {0x7C00, 0x03E0, 0x001F};
@@ -448,17 +448,17 @@ BitmapLoadResult CBitmapImage::LoadFrom(Reader& in) {
         break;
       case 16:
         for (std::int32_t x = 0; x < h.width; ++x)
-          if (black16[Word(p + 2 * x)]) PutPixel(source_, x, memoryRow, true);
+          if (black16[Word(p + 2 * static_cast<std::size_t>(x))]) PutPixel(source_, x, memoryRow, true);
         break;
       case 24:
         for (std::int32_t x = 0; x < h.width; ++x) {
-          const std::uint8_t* q = p + 3 * x;
+          const std::uint8_t* q = p + 3 * static_cast<std::size_t>(x);
           if (IsBlack(q[2], q[1], q[0])) PutPixel(source_, x, memoryRow, true);
         }
         break;
       case 32:
         for (std::int32_t x = 0; x < h.width; ++x) {
-          const std::uint32_t v = Dword(p + 4 * x);
+          const std::uint32_t v = Dword(p + 4 * static_cast<std::size_t>(x));
           if (IsBlack(red.Expand(v), green.Expand(v), blue.Expand(v))) PutPixel(source_, x, memoryRow, true);
         }
         break;

@@ -72,7 +72,7 @@ std::uint16_t TextRotationCode(std::int32_t rotation, std::int32_t value1) {
     case 0: return 2;
     case 90: return 3;
     case 180: return 1;
-    case 270: return 0;
+    case 270:
     default: return 0;
   }
 }

@@ -110,7 +110,7 @@ bool CommandSteps::CheckModel() {
   return true;
 }
 
-bool CommandSteps::WriteRaw(const std::vector<std::uint8_t>& bytes) {
+bool CommandSteps::WriteRaw(std::span<const std::uint8_t> bytes) {
   if (!Communicator || !Communicator->Port()) return false;
   return Communicator->Port()->Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) != 0;
 }

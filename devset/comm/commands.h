@@ -2,8 +2,10 @@
 // The printer operations: each one finds the printer's port, checks the
 // connected model, switches the printer's mode and does its own work, then
 // returns the message id of its outcome.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,10 @@
 namespace qx::devset {
 
 namespace wire {
-inline const std::vector<std::uint8_t> kStatusRequest{0x1B, 0x40, 0x1B, 0x69, 0x53};
-inline const std::vector<std::uint8_t> kSwitchMode{0x1B, 0x69, 0x61, 0x01};
-inline const std::vector<std::uint8_t> kFactoryReset{0x1B, 0x69, 0x55, 0x69};
-inline const std::vector<std::uint8_t> kPrintInformation{0x1B, 0x69, 0x55, 0x4E};
+inline constexpr std::array<std::uint8_t, 5> kStatusRequest{0x1B, 0x40, 0x1B, 0x69, 0x53};
+inline constexpr std::array<std::uint8_t, 4> kSwitchMode{0x1B, 0x69, 0x61, 0x01};
+inline constexpr std::array<std::uint8_t, 4> kFactoryReset{0x1B, 0x69, 0x55, 0x69};
+inline constexpr std::array<std::uint8_t, 4> kPrintInformation{0x1B, 0x69, 0x55, 0x4E};
 inline constexpr std::int32_t kStatusReplyLength = 32;
 }  // namespace wire
 
@@ -63,7 +65,7 @@ class CommandSteps {
   bool CheckModel();
   void SetFailure();
   bool GateFails(bool needItems) const;
-  bool WriteRaw(const std::vector<std::uint8_t>& bytes);
+  bool WriteRaw(std::span<const std::uint8_t> bytes);
   IHost& host_;
 
  private:

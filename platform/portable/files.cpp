@@ -41,7 +41,7 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path,
   if (f == nullptr) return std::nullopt;
   struct stat st {};
   if (::fstat(fileno(f), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-    std::fclose(f);
+    (void)std::fclose(f);  // read only: nothing to lose
     return std::nullopt;
   }
   // Read to the end: files of the kernel's file systems (/proc) report a
@@ -62,7 +62,7 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path,
       break;
     }
   }
-  std::fclose(f);
+  (void)std::fclose(f);
   if (bad) return std::nullopt;
   return data;
 }

@@ -79,7 +79,8 @@ TEST(ProfileRead, DefaultsFollowValueRules) {
 
 // Names and values end at a NUL byte.
 TEST(ProfileRead, NulEndsValue) {
-  auto doc = Document::Parse(std::string("[S]\nA=x\0y\nB\0q=2\n", 17));
+  constexpr char kText[] = "[S]\nA=x\0y\nB\0q=2\n";
+  auto doc = Document::Parse(std::string_view(kText, sizeof kText - 1));
   EXPECT_EQ(ReadString(doc, "S", "A", "dflt", 260), "x");
   EXPECT_EQ(ReadString(doc, "S", "B", "dflt", 260), "2");
 }
