@@ -1,5 +1,6 @@
 #include "download_writer.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -55,14 +56,17 @@ bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string
   const std::int64_t bodyLength = Length() - static_cast<std::int64_t>(kDownloadHeaderSize);
   PutDword(header, 16, static_cast<std::uint32_t>(bodyLength));
   try {
-    // Sum of all body bytes, read back in blocks.
-    std::vector<std::uint8_t> block(1 << 16);
+    // Sum of all body bytes, read back in blocks (no larger than the body:
+    // most bodies are small, and a zeroed 64 KiB block per file is not).
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(bodyLength, 1, 1 << 16)));
     Seek(kDownloadHeaderSize);
     std::uint32_t sum = 0;
     std::int64_t remaining = bodyLength;
     while (remaining > 0) {
-      std::size_t want = remaining < static_cast<std::int64_t>(block.size()) ? static_cast<std::size_t>(remaining)
-                                                                              : block.size();
+      std::size_t want = remaining < static_cast<std::int64_t>(block.size())
+                             ? static_cast<std::size_t>(remaining)
+                             : block.size();
       std::size_t got = Read(block.data(), want);
       for (std::size_t i = 0; i < got; ++i) sum += block[i];
       if (got < want) return false;
@@ -75,7 +79,8 @@ bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string
       std::string database = profile::ReadString(*doc, "Template", "DatabaseFile", "", 260);
       if (!database.empty()) {
         database = CutAtDot(database).substr(0, 79);
-        for (std::size_t i = 0; i < database.size(); ++i) header[48 + i] = static_cast<std::uint8_t>(database[i]);
+        for (std::size_t i = 0; i < database.size(); ++i)
+          header[48 + i] = static_cast<std::uint8_t>(database[i]);
       }
       {
         CBinaryFile source(sourcePath, Mode::kRead);  // the source must be readable

@@ -1,20 +1,26 @@
 // Feeds arbitrary bytes as a template file to the whole template
 // conversion, in both character modes.
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
+#include <system_error>
 
 #include "drivers.h"
 #include "template_file.h"
 
 namespace {
 
+// The conversion reads its template from a file and writes its output to
+// one: a folder in memory (tmpfs) where there is one keeps that cheap.
 std::string Scratch(const char* name) {
   static const std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("qxconv-fuzz-" + std::to_string(::getpid()));
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    auto d = base / ("qxconv-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     return d.string();
   }();

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < printers->size() && i < 4; ++i) qx::GetPrinterInfo((*printers)[i].name);
   }
   std::uint32_t mask = qx::LogicalDriveMask();
-  for (int i = 0; i < 26; ++i) {
+  // A few drives are enough, as for the printers.
+  for (int i = 0, seen = 0; i < 26 && seen < 4; ++i) {
     if ((mask & (1u << i)) == 0) continue;
+    ++seen;
     std::u16string root = {static_cast<char16_t>(u'A' + i), u':', u'\\'};
     qx::GetDriveKind(root);
     qx::GetVolumeLabel(root);

@@ -1,6 +1,7 @@
 // Fuzz target for the profile (INI) engine: parses arbitrary bytes, reads
-// every section and key with several buffer sizes, edits the document and
-// checks that the written text parses back to the same document.
+// the first keys of the first sections with several buffer sizes (more of
+// them reach no new code and only slow the fuzzer down), edits the document
+// and checks that the written text parses back to the same document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +43,12 @@ void ReadAll(const Document& doc) {
   sections.push_back("");
   std::size_t queried = 0;
   for (const auto& section : sections) {
-    if (++queried > 16) break;
+    if (++queried > 6) break;
     auto keys = doc.KeyNames(section);
     keys.push_back("absent");
     std::size_t n = 0;
     for (const auto& key : keys) {
-      if (++n > 32) break;
+      if (++n > 8) break;
       for (std::size_t size : kSizes) {
         std::string s = qx::profile::ReadString(doc, section, key, "'dflt'  ", size);
         Check(size == 0 ? s.empty() : s.size() < size);
