@@ -225,7 +225,7 @@ TEST_F(CommandTest, ReReadFailureAfterApplyGives5008WithoutDriveSearch) {
 }
 
 TEST_F(CommandTest, UnusableModelOrPrinterFailsBeforeTheWire) {
-  for (auto bad : {ModelInfo{u"QX-7100", 0, 0x60, u""}, ModelInfo{u"QX-7100", 0x34, 0, u""}}) {
+  for (const auto& bad : {ModelInfo{u"QX-7100", 0, 0x60, u""}, ModelInfo{u"QX-7100", 0x34, 0, u""}}) {
     model = bad;
     EXPECT_EQ(Run(Op::Apply), msg::kApplyFailed);
     EXPECT_EQ(Run(Op::Current), msg::kCurrentFailed);

@@ -12,7 +12,8 @@ namespace {
 
 using testing::TempDir;
 
-std::vector<std::uint8_t> ModelFile(const std::string& tag, std::vector<std::pair<std::uint16_t, std::uint8_t>> recs,
+std::vector<std::uint8_t> ModelFile(const std::string& tag,
+                                    const std::vector<std::pair<std::uint16_t, std::uint8_t>>& recs,
                                     int truncate = 0) {
   std::vector<std::uint8_t> f(tag.begin(), tag.end());
   for (std::uint8_t b : {0x1B, 0x69, 0x55, 0x77}) f.push_back(b);

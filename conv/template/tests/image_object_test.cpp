@@ -26,7 +26,7 @@ class ImageObjects : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const char* name, const std::string& text) {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

@@ -139,7 +139,7 @@ TEST_F(HostDescription, EmptyHostDeclaresNothing) {
 TEST_F(HostDescription, GarbageFilesGiveAnEmptyOrPartialHostWithoutFailing) {
   auto dir = std::filesystem::temp_directory_path() / ("qx-host-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::mt19937 random(11);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same bytes on every run
+  std::mt19937 random(11);
   std::string binary(70000, '\0');
   for (auto& c : binary) c = static_cast<char>(random());
   const std::string files[] = {
