@@ -170,8 +170,10 @@ bool RefuseUnlisted(const ItemList& items, const ItemTest& unlisted, const ItemT
     const auto* combo = dynamic_cast<const CComboItemTemplate*>(item.get());
     if (combo == nullptr || combo->Control() == nullptr || !unlisted(*combo)) continue;
     std::u16string entries;
-    for (int i = 0; i < combo->Control()->GetCount(); ++i)
-      entries += (i == 0 ? u"" : u", ") + combo->Control()->GetItemText(i);
+    for (int i = 0; i < combo->Control()->GetCount(); ++i) {
+      if (i > 0) entries += u", ";
+      entries += combo->Control()->GetItemText(i);
+    }
     PrintErr(u"qxdevset-cli: " + combo->Name() + u"=" + valueOf(*combo) + u" (" + source +
              u") is not one of the entries: " + entries);
     refused = true;
@@ -273,8 +275,8 @@ int Run(int argc, char** argv) {
   // An output file may not be one of the files the tool reads: the settings
   // file, the language resources or a last-settings file.
   if (o.command == "save-command" || o.command == "export") {
-    std::vector<std::u16string> inputs{settingsFile,
-                                       LanguageResourceBase(modulePath, *code) + LanguageFileExtension()};
+    std::vector<std::u16string> inputs{
+        settingsFile, LanguageResourceBase(modulePath, *code).append(LanguageFileExtension())};
     for (const auto& m : models) inputs.push_back(LastSettingsPath(modulePath, m.Name));
     for (const auto& input : inputs) {
       if (SameFile(*o.file, input)) {

@@ -44,8 +44,11 @@ std::string TemporaryName(const std::string& folder, const std::string& name) {
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".qxtmp-%ld-%lx", static_cast<long>(::getpid()), salt & 0xFFFFFFFFUL);
   // Keep the whole name within the usual 255-byte limit.
-  std::string stem = "." + name.substr(0, 160);
-  return (folder == "/" ? "" : folder) + "/" + stem + suffix;
+  std::string path = folder == "/" ? std::string() : folder;
+  path.append("/.");
+  path.append(name, 0, 160);
+  path.append(suffix);
+  return path;
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
