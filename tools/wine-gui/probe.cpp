@@ -105,26 +105,22 @@ std::wstring TextOf(HWND window) {
   return buffer.data();
 }
 
+// Window enumeration callback (a plain function: callbacks use the
+// system's calling convention, which lambdas do not have on 32-bit Windows).
+BOOL CALLBACK CollectWindow(HWND w, LPARAM p) {
+  reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+  return TRUE;
+}
+
 std::vector<HWND> TopLevel() {
   std::vector<HWND> all;
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
   return all;
 }
 
 std::vector<HWND> Descendants(HWND parent) {
   std::vector<HWND> all;
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&all));
   return all;
 }
 
@@ -251,6 +247,8 @@ std::string IconKind(HWND box) {
 // Converts rectangles in dialog units of the dialogs' font ("MS Sans Serif",
 // 9 points) into pixels the way the dialog manager does, through a hidden
 // dialog of our own with that font.
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 class DialogUnits {
  public:
   DialogUnits() {
@@ -266,9 +264,7 @@ class DialogUnits {
     *p++ = 9;  // point size
     for (const wchar_t* f = L"MS Sans Serif"; *f; ++f) *p++ = static_cast<WORD>(*f);
     *p++ = 0;
-    window_ = CreateDialogIndirectParamW(
-        GetModuleHandleW(nullptr), dt, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; },
-        0);
+    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dt, nullptr, IgnoreMessages, 0);
   }
   ~DialogUnits() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -540,6 +536,19 @@ void PrintMessageBox(HWND box) {
 }
 
 // One command; prints its answer lines (without the final ".").
+// The self-test's message box, shown on a thread of its own.
+struct SelfTestBox {
+  std::wstring text;
+  UINT style;
+};
+
+DWORD WINAPI ShowSelfTestBox(LPVOID p) {
+  auto* b = static_cast<SelfTestBox*>(p);
+  MessageBoxW(nullptr, b->text.c_str(), L"Error", b->style);
+  delete b;
+  return 0;
+}
+
 void Dispatch(const std::vector<std::string>& a) {
   std::string error;
   auto arg = [&](std::size_t i) -> std::string { return i < a.size() ? a[i] : std::string(); };
@@ -846,20 +855,8 @@ void Dispatch(const std::vector<std::string>& a) {
   } else if (verb == "selftest") {
     // selftest TEXT STYLE: a message box of the probe itself, to try the
     // harness without the settings program.
-    struct Box {
-      std::wstring text;
-      UINT style;
-    };
-    auto* box = new Box{Wide(arg(1)), static_cast<UINT>(Number(arg(2)))};
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-          auto* b = static_cast<Box*>(p);
-          MessageBoxW(nullptr, b->text.c_str(), L"Error", b->style);
-          delete b;
-          return 0;
-        },
-        box, 0, nullptr);
+    auto* box = new SelfTestBox{Wide(arg(1)), static_cast<UINT>(Number(arg(2)))};
+    HANDLE thread = CreateThread(nullptr, 0, ShowSelfTestBox, box, 0, nullptr);
     if (thread == nullptr)
       delete box;
     else
