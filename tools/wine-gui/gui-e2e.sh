@@ -213,12 +213,13 @@ progress() { # progress TEXT [SHOT]: a progress dialog with TEXT appears
 }
 last_settings=$app/qxdevset_QX-7100.ini
 settings_hash() { md5sum "$app/qxdevset.ini" | cut -d' ' -f1; }
-ini_value() { tr -d '\r' <"$1" | sed -n "s/^$2=//p" | head -1; }
-# wait_ini FILE KEY VALUE: the program writes the value within 5 s (it
-# writes after its dialog has gone).
+ini_value() { { tr -d '\r' <"$1"; } 2>/dev/null | sed -n "s/^$2=//p" | head -1; }
+# wait_ini FILE KEY VALUE: the program writes the value within 15 s (it
+# writes after its dialog has gone, and flushes the file to disk first, which
+# takes seconds on a machine busy writing a build).
 wait_ini() {
   local i
-  for i in $(seq 25); do [ "$(ini_value "$1" "$2")" = "$3" ] && return 0; sleep 0.2; done
+  for i in $(seq 75); do [ "$(ini_value "$1" "$2")" = "$3" ] && return 0; sleep 0.2; done
   return 1
 }
 
@@ -330,7 +331,7 @@ case_06() {
   rec=$(since)
   [ "$(count '1B 69 55 41 00 06' "$rec")" = 1 ] && [ "$(count '1B 69 55 6D 00 04' "$rec")" = 1 ] &&
     ok "both settings sent exactly once" || fail "bytes of the apply: $rec"
-  [ -f "$last_settings" ] && [ "$(ini_value "$last_settings" AutoOff)" = 1 ] &&
+  wait_ini "$last_settings" AutoOff 1 && [ "$(ini_value "$last_settings" AutoOff)" = 1 ] &&
     [ "$(ini_value "$last_settings" Calibration)" = 0 ] && [ "$(ini_value "$last_settings" DriverName)" = QX-7100 ] &&
     ok "last settings stored" || fail "last-settings file: $(cat "$last_settings" 2>/dev/null)"
   # The button's own click notification (Enter on the dialog gives one)
@@ -445,10 +446,10 @@ case_10() {
     probe settext "$fd" 1148 "$(winpath "$export_file")" || probe settext "$fd" 1152 "$(winpath "$export_file")"
     probe press "$fd" 1
     probe gone "$fd" 10000
-    no_box 1500 && [ "$(ini_value "$export_file" AutoOff)" = 5 ] && [ "$(ini_value "$export_file" Calibration)" = 4 ] &&
+    no_box 1500 && wait_ini "$export_file" FileVersion 100 && [ "$(ini_value "$export_file" AutoOff)" = 5 ] && [ "$(ini_value "$export_file" Calibration)" = 4 ] &&
       [ "$(ini_value "$export_file" Tab_1)" = 0 ] && [ "$(ini_value "$export_file" FileVersion)" = 100 ] &&
       ok "exported silently" || fail "exported file: $(cat "$export_file" 2>/dev/null)"
-    [ "$(ini_value "$last_settings" AutoOff)" = 5 ] || fail "export did not update the last settings"
+    wait_ini "$last_settings" AutoOff 5 || fail "export did not update the last settings"
   else
     fail "no export dialog"
   fi
