@@ -424,15 +424,15 @@ bool KeyCode(const std::string& name, WORD& vk) {
 }
 
 // "ctrl+shift+tab": modifiers pressed in order, released in reverse.
-bool Keys(const std::string& spec, std::string& error) {
+bool Keys(const std::string& chord, std::string& error) {
   std::vector<WORD> codes;
   std::size_t at = 0;
-  while (at <= spec.size()) {
-    std::size_t end = spec.find('+', at);
-    if (end == std::string::npos) end = spec.size();
+  while (at <= chord.size()) {
+    std::size_t end = chord.find('+', at);
+    if (end == std::string::npos) end = chord.size();
     WORD vk = 0;
-    if (!KeyCode(spec.substr(at, end - at), vk)) {
-      error = "unknown key " + spec.substr(at, end - at);
+    if (!KeyCode(chord.substr(at, end - at), vk)) {
+      error = "unknown key " + chord.substr(at, end - at);
       return false;
     }
     codes.push_back(vk);
