@@ -1,5 +1,7 @@
 #include "inspect.h"
 
+#include "decode.h"
+
 #include <cstdio>
 
 #include "qx/platform/system_info.h"
@@ -159,31 +161,13 @@ std::string FileTimeText(std::uint64_t ticks) {
   return buf;
 }
 
-std::string Text(Bytes bytes) {
-  std::string s;
-  for (std::uint8_t b : bytes) {
-    if (b == 0) break;
-    s.push_back(static_cast<char>(b));
-  }
-  return s;
-}
-
 }  // namespace
 
 bool InspectHeader(Bytes file, std::ostream& out) {
-  if (file.size() < 128 || file[0] != 0x90 || file[1] != 0x80 || file[2] != '7' || file[3] != '2' || file[4] != '0') {
-    return false;
-  }
-  Cursor c(file);
-  std::uint16_t type = 0, checksum = 0;
-  std::uint32_t length = 0, timeLo = 0, timeHi = 0;
-  c.Skip(6);
-  c.Word(type);
-  c.Skip(6);
-  c.Word(checksum);
-  c.Dword(length);
-  c.Dword(timeLo);
-  c.Dword(timeHi);
+  const DownloadHeader h = DecodeHeader(file);
+  if (!h.valid) return false;
+  const std::uint16_t type = h.type, checksum = h.checksum;
+  const std::uint32_t length = h.bodyLength, timeLo = h.timeLo, timeHi = h.timeHi;
   std::uint32_t sum = 0;
   for (std::size_t i = 128; i < file.size(); ++i) sum += file[i];
   const std::uint64_t time = timeLo | (static_cast<std::uint64_t>(timeHi) << 32);
@@ -195,8 +179,8 @@ bool InspectHeader(Bytes file, std::ostream& out) {
       << (length == file.size() - 128 ? " (matches file)" : " (file body is " + std::to_string(file.size() - 128) + ")")
       << "\n";
   out << "  source time   " << Hex(timeHi, 8) << Hex(timeLo, 8).substr(2) << " (" << FileTimeText(time) << " UTC)\n";
-  out << "  title         \"" << Text(file.subspan(32, 15)) << "\"\n";
-  out << "  database      \"" << Text(file.subspan(48, 80)) << "\"\n";
+  out << "  title         \"" << h.title << "\"\n";
+  out << "  database      \"" << h.database << "\"\n";
   return true;
 }
 
