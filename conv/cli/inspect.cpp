@@ -1,9 +1,8 @@
 #include "inspect.h"
 
-#include "decode.h"
-
 #include <cstdio>
 
+#include "decode.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/wide_to_ansi.h"
 
