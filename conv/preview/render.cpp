@@ -4,7 +4,6 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <unistd.h>
 #include <zint.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "decode.h"
 #include "printer_text.h"
+#include "qx/platform/file_replace.h"
 #include "qx/platform/system_info.h"
 
 namespace qx::conv::preview {
@@ -128,35 +128,12 @@ Geometry LabelGeometry(const TemplateBody& t) {
 // right; anything else top left. Returns fractions (0, 0.5, 1) of the free
 // space to put before the content, across and down.
 void AnchorFractions(unsigned anchor, double& fx, double& fy) {
-  switch (anchor) {
-    case 2:
-      fx = 0.5, fy = 0;
-      break;
-    case 3:
-      fx = 1, fy = 0;
-      break;
-    case 4:
-      fx = 0, fy = 0.5;
-      break;
-    case 9:
-      fx = 0.5, fy = 0.5;
-      break;
-    case 5:
-      fx = 1, fy = 0.5;
-      break;
-    case 6:
-      fx = 0, fy = 1;
-      break;
-    case 7:
-      fx = 0.5, fy = 1;
-      break;
-    case 8:
-      fx = 1, fy = 1;
-      break;
-    default:
-      fx = 0, fy = 0;
-      break;
-  }
+  // {across, down} by anchor code; code 0 and unknown codes are top left.
+  static constexpr double kFractions[10][2] = {{0, 0},   {0, 0}, {0.5, 0}, {1, 0}, {0, 0.5},
+                                               {1, 0.5}, {0, 1}, {0.5, 1}, {1, 1}, {0.5, 0.5}};
+  if (anchor >= 10) anchor = 0;
+  fx = kFractions[anchor][0];
+  fy = kFractions[anchor][1];
 }
 
 // Device-space bounding box of a user-space rectangle.
@@ -784,15 +761,19 @@ bool WritePng(const Picture& picture, const std::string& path, std::string& erro
     }
   }
   cairo_surface_mark_dirty(surface.get());
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  if (cairo_surface_write_to_png(surface.get(), temp.c_str()) != CAIRO_STATUS_SUCCESS) {
-    std::remove(temp.c_str());
-    error = "cannot write " + path;
+  // Encoded in memory, then written through the shared replacement: the
+  // previous picture stays whole until the new one is on disk.
+  std::string png;
+  const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(surface.get(), append, &png) != CAIRO_STATUS_SUCCESS) {
+    error = "cannot make the picture";
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    error = "cannot replace " + path;
+  if (!qx::ReplaceFileContents(path, png)) {
+    error = "cannot write " + path;
     return false;
   }
   return true;

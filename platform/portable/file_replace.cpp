@@ -247,15 +247,6 @@ void FileReplacement::Discard() {
   impl_.reset();
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  FileReplacement file;
-  return file.Begin(path) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Commit();
-}
-
-bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
-  return ReplaceFileContents(Native(path), bytes);
-}
-
 PathKind QueryPathKind(const std::string& path) { return KindOf(path); }
 PathKind QueryPathKind(const std::u16string& path) { return KindOf(Native(path)); }
 bool SameFile(const std::string& a, const std::string& b) { return Same(a, b); }

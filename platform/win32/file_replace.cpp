@@ -228,16 +228,6 @@ void FileReplacement::Discard() {
   impl_.reset();
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  FileReplacement file;
-  return file.Begin(path) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Commit();
-}
-
-bool ReplaceFileContents(const std::u16string& path, std::string_view bytes) {
-  FileReplacement file;
-  return file.Begin(path) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Commit();
-}
-
 PathKind QueryPathKind(const std::string& path) { return KindOf(Wide(path)); }
 PathKind QueryPathKind(const std::u16string& path) { return KindOf(Wide(path)); }
 bool SameFile(const std::string& a, const std::string& b) { return Same(Wide(a), Wide(b)); }

@@ -154,13 +154,14 @@ exercise() {
 for existing in yes no; do
   rm -rf "$f/out" && mkdir -p "$f/out"
   if [ $existing = yes ]; then
-    for x in t c b m p q; do printf 'previous %s\r\n' "$x" > "$f/out/$x.out"; done
+    for x in t c b m v p q; do printf 'previous %s\r\n' "$x" > "$f/out/$x.out"; done
   fi
   o=$f/out
   exercise "ltx2xb3 ($existing)" "$o/t.out" "$conv" -q ltx2xb3 "$in/shelf-label.ltx" "$o/t.out"
   loose=1 exercise "csv2xb3 ($existing)" "$o/c.out" "$conv" -q csv2xb3 "$in/products.csv" "$o/c.out"
   exercise "bmp2xb3 ($existing)" "$o/b.out" "$conv" -q bmp2xb3 "$in/logo.bmp" "$o/b.out"
   exercise "qms2xb3 ($existing)" "$o/m.out" "$conv" -q qms2xb3 "$in/shift.qms" "$o/m.out"
+  exercise "preview ($existing)" "$o/v.out" "$conv" -q preview "$in/shelf-label.ltx" "$o/v.out"
   exercise "xb32qpk ($existing)" "$o/q.out" "$conv" -q xb32qpk "$in/label.xb3" "$o/q.out"
   # The download file on the way to the package stays when packaging fails.
   extra="$o/p.XB3" exercise "ltx2qpk ($existing)" "$o/p.out" "$conv" -q ltx2qpk "$in/shelf-label.ltx" "$o/p.out"
