@@ -23,6 +23,10 @@ struct TemplateRect {
   std::int32_t Bottom = 0;
 };
 
+// Intersection of two rectangles; all zeros when either is empty or they do
+// not overlap.
+TemplateRect Intersect(const TemplateRect& a, const TemplateRect& b);
+
 // Values computed while one template body is written.
 struct ConversionScratch {
   TemplateRect printableArea;

@@ -8,18 +8,6 @@
 namespace qx::conv {
 namespace {
 
-// Intersection of two rectangles; all zeros when either is empty or they do
-// not overlap.
-TemplateRect Intersect(const TemplateRect& a, const TemplateRect& b) {
-  const TemplateRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                       std::min(a.Bottom, b.Bottom)};
-  if (a.Left >= a.Right || a.Top >= a.Bottom || b.Left >= b.Right || b.Top >= b.Bottom || r.Left >= r.Right ||
-      r.Top >= r.Bottom) {
-    return TemplateRect{};
-  }
-  return r;
-}
-
 // Word of the escape "\c", or none when c is not an escape letter.
 std::optional<std::uint16_t> EscapeWord(char c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint16_t>(c - '0');

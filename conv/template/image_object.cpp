@@ -13,18 +13,6 @@ namespace {
 // Template arithmetic wraps like the file format's 32-bit integers.
 std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-// Intersection of two rectangles; all zeros when they do not overlap (an
-// empty rectangle overlaps nothing).
-TemplateRect Intersect(const TemplateRect& a, const TemplateRect& b) {
-  const TemplateRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                       std::min(a.Bottom, b.Bottom)};
-  if (a.Left >= a.Right || a.Top >= a.Bottom || b.Left >= b.Right || b.Top >= b.Bottom || r.Left >= r.Right ||
-      r.Top >= r.Bottom) {
-    return TemplateRect{};
-  }
-  return r;
-}
-
 }  // namespace
 
 PlacementNumbers ComputePlacement(const Context& ctx, const CTemplateFile& tpl, std::int32_t index,

@@ -9,17 +9,6 @@
 namespace qx::conv {
 namespace {
 
-// Intersection of two rectangles; all zeros when they do not overlap.
-TemplateRect Intersect(const TemplateRect& a, const TemplateRect& b) {
-  TemplateRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                 std::min(a.Bottom, b.Bottom)};
-  if (a.Left >= a.Right || a.Top >= a.Bottom || b.Left >= b.Right || b.Top >= b.Bottom || r.Left >= r.Right ||
-      r.Top >= r.Bottom) {
-    return TemplateRect{};
-  }
-  return r;
-}
-
 std::uint16_t Low16(std::int64_t v) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)); }
 
 }  // namespace
