@@ -20,10 +20,10 @@ qxcaps::CapsTables MakeTables() {
   model[101] = 300 >> 8;
   qxcaps::CapsTables t;
   t.model = qxcaps::ReadModelValues(std::span<const std::uint8_t, 118>(model.data(), 118));
-  std::vector<std::uint8_t> list(kMedia * 252, 0);
+  std::vector<std::uint8_t> list(std::size_t{kMedia} * 252, 0);
   const std::int16_t types[] = {138, 8, 200, 139, 11};
   for (std::uint32_t i = 0; i < kMedia; ++i) {
-    std::uint8_t* r = &list[i * 252];
+    std::uint8_t* r = &list[std::size_t{i} * 252];
     const char* name = "Die-cut label 62 x 29 mm";
     for (std::size_t k = 0; name[k] != '\0'; ++k) r[2 * k] = static_cast<std::uint8_t>(name[k]);
     r[192] = static_cast<std::uint8_t>(types[i % 5]);

@@ -61,18 +61,17 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      (void)std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--library" && i + 1 < argc) {
       library = argv[++i];
-    } else if (arg == "--x-dpi" && i + 1 < argc && ParseInt(argv[i + 1], xDpi)) {
-      ++i;
-    } else if (arg == "--y-dpi" && i + 1 < argc && ParseInt(argv[i + 1], yDpi)) {
+    } else if ((arg == "--x-dpi" || arg == "--y-dpi") && i + 1 < argc &&
+               ParseInt(argv[i + 1], arg == "--x-dpi" ? xDpi : yDpi)) {
       ++i;
     } else if (arg == "--rotated") {
       rotated = true;
     } else {
-      std::fputs(kUsage, stderr);
+      (void)std::fputs(kUsage, stderr);
       return 2;
     }
   }

@@ -127,15 +127,16 @@ class CapsHost : public ::testing::Test {
   int copies_ = 0;
 };
 
-const std::string kInit = "init " + std::to_string(sizeof(qxcaps::CoreFunctionTable));
+// The log line of the core's entry point: it is given the size of the function table.
+std::string InitLine() { return "init " + std::to_string(sizeof(qxcaps::CoreFunctionTable)); }
 
 TEST_F(CapsHost, LoadsTheTablesReleasesTheCoreAndAnswersFromMemory) {
   Prepare(Core::kStandIn, "");
   qx::LibraryHandle caps = LoadCaps();
   ASSERT_NE(caps, nullptr);
-  const std::vector<std::string> loaded = {
-      "load",  kInit,   "open qxmedia.qmd", "model 1 118", "media 1 null 0", "media 1 buffer 756",
-      "close", "unload"};
+  const std::vector<std::string> loaded = {"load",        InitLine(),       "open qxmedia.qmd",
+                                           "model 1 118", "media 1 null 0", "media 1 buffer 756",
+                                           "close",       "unload"};
   EXPECT_EQ(Log(), loaded);
 
   auto query = reinterpret_cast<Query>(qx::FindLibrarySymbol(caps, "MyDeviceCapabilities"));
@@ -145,7 +146,7 @@ TEST_F(CapsHost, LoadsTheTablesReleasesTheCoreAndAnswersFromMemory) {
   EXPECT_EQ(query(nullptr, nullptr, 257, nullptr, nullptr), -1);
   const auto dm = DevMode(600);  // twice the base resolution along the feed
   ASSERT_EQ(query(nullptr, nullptr, 257, nullptr, dm.data()), 3);
-  std::vector<std::uint8_t> media(3 * 138, 0xCC);
+  std::vector<std::uint8_t> media(std::size_t{3} * 138, 0xCC);
   ASSERT_EQ(query(nullptr, nullptr, 257, media.data(), dm.data()), 3);
   auto u16 = [&](std::size_t at) { return media[at] | (media[at + 1] << 8); };
   EXPECT_EQ(u16(0), 300);    // group A first,
@@ -158,11 +159,11 @@ TEST_F(CapsHost, LoadsTheTablesReleasesTheCoreAndAnswersFromMemory) {
   EXPECT_EQ(u16(276 + 2), 2 * 342);
   EXPECT_STREQ(reinterpret_cast<const char*>(&media[12]), "Round \xD8 24 mm");
   EXPECT_STREQ(reinterpret_cast<const char*>(&media[138 + 12]), "Tape 62 mm");
-  std::vector<std::uint8_t> limits(2 * 103, 0);
+  std::vector<std::uint8_t> limits(std::size_t{2} * 103, 0);
   ASSERT_EQ(query(nullptr, nullptr, 270, limits.data(), dm.data()), 2);
   EXPECT_EQ(limits[103], 44);
   EXPECT_EQ(limits[103 + 1] | (limits[103 + 2] << 8), static_cast<std::uint16_t>(2 * 3543));
-  std::vector<std::uint8_t> margins(3 * 20, 0);
+  std::vector<std::uint8_t> margins(std::size_t{3} * 20, 0);
   ASSERT_EQ(query(nullptr, nullptr, 279, margins.data(), dm.data()), 3);
   EXPECT_EQ(margins[40], 0x00);
   EXPECT_EQ(margins[41], 0x10);  // flags 0x1000
@@ -182,7 +183,7 @@ struct FailureCase {
 };
 
 TEST_F(CapsHost, EveryFailedStepRefusesTheLibraryAndReleasesTheCore) {
-  const std::vector<std::string> open = {"load", kInit, "open qxmedia.qmd"};
+  const std::vector<std::string> open = {"load", InitLine(), "open qxmedia.qmd"};
   auto with = [](std::vector<std::string> a, std::initializer_list<std::string> b) {
     a.insert(a.end(), b);
     return a;
@@ -194,8 +195,8 @@ TEST_F(CapsHost, EveryFailedStepRefusesTheLibraryAndReleasesTheCore) {
   const FailureCase cases[] = {
       {"core missing", Core::kNone, "", true, {}},
       {"entry missing", Core::kNoEntry, "", true, {"load", "unload"}},
-      {"entry fails", Core::kStandIn, "Fail=init\n", true, {"load", kInit, "unload"}},
-      {"table slot empty", Core::kStandIn, "Fail=table\n", true, {"load", kInit, "unload"}},
+      {"entry fails", Core::kStandIn, "Fail=init\n", true, {"load", InitLine(), "unload"}},
+      {"table slot empty", Core::kStandIn, "Fail=table\n", true, {"load", InitLine(), "unload"}},
       {"open fails", Core::kStandIn, "Fail=open\n", true, with(open, {"unload"})},
       {"open gives no handle", Core::kStandIn, "Fail=handle\n", true, with(open, {"unload"})},
       {"data file missing", Core::kStandIn, "", false, with(open, {"unload"})},
