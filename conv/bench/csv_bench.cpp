@@ -58,7 +58,7 @@ void BM_PlainBufferedRead(benchmark::State& state) {
     std::size_t total = 0;
     std::size_t n;
     while ((n = std::fread(block.data(), 1, block.size(), file)) > 0) total += n;
-    std::fclose(file);
+    (void)std::fclose(file);  // read only
     benchmark::DoNotOptimize(total);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

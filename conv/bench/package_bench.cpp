@@ -40,10 +40,17 @@ void BM_PlainCopy(benchmark::State& state) {
   for (auto _ : state) {
     std::FILE* in = std::fopen(f.xb3.c_str(), "rb");
     std::FILE* out = std::fopen(f.out.c_str(), "w+b");
+    bool copied = in != nullptr && out != nullptr;
     std::size_t n;
-    while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) std::fwrite(block.data(), 1, n, out);
-    std::fclose(in);
-    std::fclose(out);
+    while (copied && (n = std::fread(block.data(), 1, block.size(), in)) > 0) {
+      copied = std::fwrite(block.data(), 1, n, out) == n;
+    }
+    if (in != nullptr) (void)std::fclose(in);  // read only
+    if (out != nullptr && std::fclose(out) != 0) copied = false;
+    if (!copied) {
+      state.SkipWithError("the plain copy failed");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kSize));
 }

@@ -15,7 +15,7 @@ using qx::conv::RunLengthBound;
 using qx::conv::RunLengthCodeRows;
 
 constexpr std::size_t kRows = 7992;
-const std::size_t kRowBytes = RasterRowBytes(832);
+constexpr std::size_t kRowBytes = RasterRowBytes(832);
 
 // kind 0: blank label; 1: label-like content (text strokes and gaps);
 // 2: noise; 3: the costliest shape (single bytes before pairs).

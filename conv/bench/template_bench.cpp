@@ -22,7 +22,7 @@ std::string MakeTemplate(int texts) {
   std::string name = "t";
   name += std::to_string(texts);
   name += ".ltx";
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   if (std::filesystem::exists(path)) return path;
   std::ofstream f(path, std::ios::binary);
   f << "[Template]\r\nPrinterID=3237\r\nUnit=203\r\nPaperID=1\r\nSize=800,0\r\nTextNum=" << texts

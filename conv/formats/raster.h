@@ -19,7 +19,7 @@ inline constexpr std::int32_t kMaxRasterBits = 832;
 inline constexpr std::int32_t kMaxRasterRows = 7992;
 
 // Bytes of a raster row of `bits` bits.
-inline std::size_t RasterRowBytes(std::int32_t bits) {
+constexpr std::size_t RasterRowBytes(std::int32_t bits) {
   return bits <= 0 ? 0 : 2 * ((static_cast<std::size_t>(bits) + 15) / 16);
 }
 

@@ -13,6 +13,7 @@ namespace {
 // that do not convert become U+FFFD.
 std::string FromCodePage(const std::string& bytes, const char* codePage) {
   iconv_t cd = iconv_open("UTF-8", codePage);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open reports failure as (iconv_t)-1
   if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
   std::string out;
   char buffer[256];

@@ -273,7 +273,7 @@ class Painter {
       layouts.push_back(std::move(layout));
     }
     pango_font_description_free(desc);
-    const double height = size + (lines.size() - 1) * pitch;
+    const double height = size + static_cast<double>(lines.size() - 1) * pitch;
     const bool across = d.rotation == 90 || d.rotation == 270;
     // The frame of the text: the box, turned with the text.
     const double frameW = across ? d.box.h : d.box.w, frameH = across ? d.box.w : d.box.h;
@@ -291,7 +291,7 @@ class Painter {
       pango_layout_get_pixel_extents(layouts[i].get(), &inkRect, &logical);
       const double lx = (frameW - logical.width) * ax;
       // Each line's logical box starts at its line's top.
-      const double ly = (frameH - height) * fy + i * pitch;
+      const double ly = (frameH - height) * fy + static_cast<double>(i) * pitch;
       cairo_move_to(cr_, lx, ly);
       pango_cairo_show_layout(cr_, layouts[i].get());
       if (inkRect.width > 0 && inkRect.height > 0)
@@ -441,7 +441,7 @@ class Painter {
           case 6:
             sym->symbology = BARCODE_DBAR_EXPSTK;
             sym->input_mode = GS1_MODE | GS1PARENS_MODE;
-            sym->option_2 = std::max(1u, r.ExpandedColumns() / 2);
+            sym->option_2 = static_cast<int>(std::max(1u, r.ExpandedColumns() / 2));
             break;
           default:
             sym->symbology = BARCODE_DBAR_OMN;
@@ -695,9 +695,7 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
       case DrawnObject::kTwoD:
         painter.TwoD(obj, entry, d);
         break;
-      case DrawnObject::kImage:
-        // Images are drawn from the image section below, by raster position.
-        break;
+      case DrawnObject::kImage:  // drawn from the image section below, by raster position
       case DrawnObject::kUnknown:
         break;
     }
@@ -730,7 +728,7 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = 0;
-      std::memcpy(&p, px + static_cast<std::size_t>(y) * stride + x * 4, 4);
+      std::memcpy(&p, px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
       std::uint8_t* o = &result.picture.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
       o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
       o[2] = static_cast<std::uint8_t>(p), o[3] = static_cast<std::uint8_t>(p >> 24);
@@ -757,7 +755,7 @@ bool WritePng(const Picture& picture, const std::string& path, std::string& erro
       const unsigned a = i[3];
       const std::uint32_t p =
           (a << 24) | ((i[0] * a / 255u) << 16) | ((i[1] * a / 255u) << 8) | (i[2] * a / 255u);
-      std::memcpy(px + static_cast<std::size_t>(y) * stride + x * 4, &p, 4);
+      std::memcpy(px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &p, 4);
     }
   }
   cairo_surface_mark_dirty(surface.get());

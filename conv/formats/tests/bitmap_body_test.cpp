@@ -74,7 +74,7 @@ TEST(BitmapBody, ClampedHeightKeepsTheBottomRows) {
   const Bytes rows = test::DecodeRunLength(body, 8);
   ASSERT_EQ(rows.size(), 14u * 832);
   EXPECT_EQ(rows[0], 0x10);
-  EXPECT_EQ(rows[14u * 831], 0x01);
+  EXPECT_EQ(rows[std::size_t{14} * 831], 0x01);
   std::size_t set = 0;
   for (auto b : rows) set += b != 0;
   EXPECT_EQ(set, 2u);

@@ -18,7 +18,7 @@ using test::PackPixels;
 using Rgb = std::array<std::uint8_t, 3>;
 
 // Colours around the black/white boundary (r + g + b = 382 is black).
-const std::vector<Rgb> kColours = {
+constexpr Rgb kColours[] = {
     {0, 0, 0},     {255, 255, 255}, {127, 127, 127}, {128, 128, 128}, {128, 127, 127}, {128, 128, 127},
     {255, 0, 0},   {0, 255, 0},     {0, 0, 255},     {255, 255, 0},   {0, 255, 255},   {255, 127, 0},
     {255, 128, 0}, {200, 100, 82},  {200, 100, 83},  {64, 64, 255},   {1, 2, 3},       {250, 251, 252},
@@ -43,7 +43,7 @@ CBitmapImage MustLoad(const std::vector<std::uint8_t>& file) {
 // Every colour in one row; row 1 repeats the row reversed. The expected
 // printed pixels are the black ones.
 TEST(BitmapImage, ReducesEveryDepthToTheNearestOfBlackAndWhite) {
-  const int n = static_cast<int>(kColours.size());
+  const int n = static_cast<int>(std::size(kColours));
   auto colourAt = [&](int x, int y) { return kColours[y == 0 ? x : n - 1 - x]; };
   std::vector<bool> expected;
   for (int y = 0; y < 2; ++y)
@@ -57,7 +57,7 @@ TEST(BitmapImage, ReducesEveryDepthToTheNearestOfBlackAndWhite) {
     s.height = 2;
     // 8 bits with a palette of all colours.
     s.depth = 8;
-    s.palette = kColours;
+    s.palette.assign(std::begin(kColours), std::end(kColours));
     s.data = PackPixels(n, 2, 8, [&](int x, int y) { return y == 0 ? x : n - 1 - x; });
     EXPECT_EQ(Printed(MustLoad(BuildBmp(s))), expected) << "8 bits";
     // 24 bits.
@@ -465,7 +465,7 @@ TEST(BitmapImage, LoadsFilesAndSetsThePolarityOfTheContext) {
   ASSERT_EQ(img.Load(ctx, path), BitmapLoadResult::kLoaded);
   EXPECT_EQ(ctx.scratch.bitmapPolarity, 0);
   EXPECT_TRUE(img.Source().Bit(0, 0));
-  std::remove(path.c_str());
+  ASSERT_EQ(std::remove(path.c_str()), 0);
   EXPECT_EQ(img.Load(ctx, path), BitmapLoadResult::kNotLoadable);
   EXPECT_FALSE(img.IsLoaded());
 }

@@ -143,7 +143,7 @@ TEST(ImageRaster, BlockEntersItsPositionIntoTheIndexEntry) {
   ASSERT_EQ(f.size(), 128 + expected.size());
   EXPECT_EQ(Bytes(f.begin() + 128, f.end()), expected);
   EXPECT_EQ(ctx.lastError, kNoError);
-  std::remove(path.c_str());
+  (void)std::remove(path.c_str());
 }
 
 TEST(ImageRaster, BlockSizeIsCappedAt832BitsAnd7992Rows) {
@@ -161,7 +161,7 @@ TEST(ImageRaster, BlockSizeIsCappedAt832BitsAnd7992Rows) {
   Bytes expected = {0x01, 0x80, 0x00, 0x9B, 0x00};
   for (int i = 0; i < 7991; ++i) expected.insert(expected.end(), {0x99, 0x00});
   EXPECT_EQ(f, expected);
-  std::remove(path.c_str());
+  (void)std::remove(path.c_str());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string Mixed1000() {
   const auto dir = fs::temp_directory_path() / "qxpreview-bench";
   fs::create_directories(dir);
-  const std::string path = (dir / "mixed1000.ltx").string();
+  std::string path = (dir / "mixed1000.ltx").string();
   std::ofstream f(path, std::ios::binary);
   f << "[Template]\r\nPrinterID=3237\r\nUnit=203\r\nPaperID=2\r\nSize=832,7900\r\nTextNum=700\r\nBarcodeNum="
        "200"

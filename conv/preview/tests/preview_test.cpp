@@ -31,7 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 using qx::conv::testing::ReadBytes;
 using qx::conv::testing::TempDir;
 
-const std::string kExamples = std::string(QX_SOURCE_DIR) + "/examples/templates/";
+std::string ExampleDir() { return std::string(QX_SOURCE_DIR) + "/examples/templates/"; }
 
 // A context initialized from the example driver folder, in a character mode.
 Context Initialized(int mode) {
@@ -58,16 +58,19 @@ bool Black(const Picture& p, int x, int y) {
 
 // ---- barcodes and 2D symbols read back ------------------------------------
 
-const std::map<std::string, ZXing::BarcodeFormat> kFormats = {
-    {"itf", ZXing::BarcodeFormat::ITF},           {"code39", ZXing::BarcodeFormat::Code39},
-    {"ean13", ZXing::BarcodeFormat::EAN13},       {"upce", ZXing::BarcodeFormat::UPCE},
-    {"upca", ZXing::BarcodeFormat::UPCA},         {"ean8", ZXing::BarcodeFormat::EAN8},
-    {"codabar", ZXing::BarcodeFormat::Codabar},   {"gs1-128", ZXing::BarcodeFormat::Code128},
-    {"code128", ZXing::BarcodeFormat::Code128},   {"gs1-128-plain", ZXing::BarcodeFormat::Code128},
-    {"databar", ZXing::BarcodeFormat::DataBar},   {"pdf417", ZXing::BarcodeFormat::PDF417},
-    {"qrcode", ZXing::BarcodeFormat::QRCode},     {"datamatrix", ZXing::BarcodeFormat::DataMatrix},
-    {"maxicode", ZXing::BarcodeFormat::MaxiCode},
-};
+ZXing::BarcodeFormat FormatOf(const std::string& symbology) {
+  static const std::map<std::string, ZXing::BarcodeFormat> formats = {
+      {"itf", ZXing::BarcodeFormat::ITF},           {"code39", ZXing::BarcodeFormat::Code39},
+      {"ean13", ZXing::BarcodeFormat::EAN13},       {"upce", ZXing::BarcodeFormat::UPCE},
+      {"upca", ZXing::BarcodeFormat::UPCA},         {"ean8", ZXing::BarcodeFormat::EAN8},
+      {"codabar", ZXing::BarcodeFormat::Codabar},   {"gs1-128", ZXing::BarcodeFormat::Code128},
+      {"code128", ZXing::BarcodeFormat::Code128},   {"gs1-128-plain", ZXing::BarcodeFormat::Code128},
+      {"databar", ZXing::BarcodeFormat::DataBar},   {"pdf417", ZXing::BarcodeFormat::PDF417},
+      {"qrcode", ZXing::BarcodeFormat::QRCode},     {"datamatrix", ZXing::BarcodeFormat::DataMatrix},
+      {"maxicode", ZXing::BarcodeFormat::MaxiCode},
+  };
+  return formats.at(symbology);
+}
 
 // The text a reader gives back for `data` drawn as `symbology`: GS1 data
 // without its parentheses, retail codes with their check digit (compared by
@@ -118,7 +121,7 @@ ZXing::Result ReadObject(const Bytes& file, int index, double scale = 1) {
       grey[static_cast<std::size_t>(y - y0 + pad) * w + x - x0 + pad] = Black(r.picture, x, y) ? 0 : 0xFF;
   ZXing::DecodeHints hints;
   hints.setTryHarder(true).setTryRotate(true);
-  const ZXing::Result first = ZXing::ReadBarcode({grey.data(), w, h, ZXing::ImageFormat::Lum}, hints);
+  ZXing::Result first = ZXing::ReadBarcode({grey.data(), w, h, ZXing::ImageFormat::Lum}, hints);
   if (first.isValid()) return first;
   hints.setIsPure(true);
   return ZXing::ReadBarcode({grey.data(), w, h, ZXing::ImageFormat::Lum}, hints);
@@ -136,7 +139,7 @@ void ExpectReadsBack(const Bytes& file, const std::string& label) {
     // An EAN-13 number with a leading zero is a UPC-A number to a reader.
     const bool upcAsEan = d.symbology == "ean13" && read.format() == ZXing::BarcodeFormat::UPCA;
     if (!upcAsEan) {
-      EXPECT_EQ(read.format(), kFormats.at(d.symbology)) << label << ": " << d.name;
+      EXPECT_EQ(read.format(), FormatOf(d.symbology)) << label << ": " << d.name;
     }
     const std::string text = ZXing::TextUtfEncoding::ToUtf8(read.text());
     EXPECT_TRUE(SameData(d.symbology, d.text, text))
@@ -194,7 +197,7 @@ TEST(PreviewSymbols, GeneratedRecordsReadBack) {
 // the ones drawn as boxes are the data that the reading cannot encode.
 TEST(PreviewSymbols, ExamplesReadBack) {
   std::vector<std::string> boxes, off;
-  for (const auto& entry : fs::directory_iterator(kExamples)) {
+  for (const auto& entry : fs::directory_iterator(ExampleDir())) {
     if (entry.path().extension() != ".ltx") continue;
     const std::string name = entry.path().stem().string();
     const Bytes file = Convert(entry.path().string(), name.find("mode1") != std::string::npos ? 1 : 0);
@@ -345,7 +348,7 @@ TEST(PreviewText, InkInBoxTurnedAndEveryGlyph) {
 
 // A database-bound template shows the row's fields in the bound objects.
 TEST(PreviewText, DatabaseRow) {
-  const Bytes file = Convert(kExamples + "database-fields.ltx");
+  const Bytes file = Convert(ExampleDir() + "database-fields.ltx");
   Options o;
   o.row = {"4006381333948", "Pears", "1.99", "Spain"};
   const Result r = Render(file, o);
@@ -365,7 +368,7 @@ TEST(PreviewText, DatabaseRow) {
 TEST(PreviewGolden, Examples) {
   const std::string golden = std::string(QX_SOURCE_DIR) + "/conv/preview/tests/golden/";
   const bool update = std::getenv("QX_UPDATE_GOLDEN") != nullptr;
-  for (const auto& entry : fs::directory_iterator(kExamples)) {
+  for (const auto& entry : fs::directory_iterator(ExampleDir())) {
     if (entry.path().extension() != ".ltx") continue;
     const std::string name = entry.path().stem().string();
     Options o;
@@ -408,7 +411,7 @@ TEST(PreviewGolden, Examples) {
 // ---- library interface and errors ----------------------------------------
 
 TEST(PreviewLibrary, CInterfaceAndErrors) {
-  const Bytes file = Convert(kExamples + "shelf-label.ltx");
+  const Bytes file = Convert(ExampleDir() + "shelf-label.ltx");
   QxPreviewPicture picture{};
   char error[128] = "x";
   QxPreviewOptions options{2.0, 1, nullptr};

@@ -11,7 +11,7 @@ namespace {
 using Words = std::vector<std::uint16_t>;
 
 // Numbering start words in single-byte mode.
-const Words kNumStart = {0xFF11, 0x06F1, 0x1000, 0xFF15, 0x1431, 0xFF16};
+Words NumStart() { return {0xFF11, 0x06F1, 0x1000, 0xFF15, 0x1431, 0xFF16}; }
 
 Words Join(std::initializer_list<Words> parts) {
   Words all;
@@ -47,17 +47,17 @@ TEST(TwoDRecordTest, Records) {
       {"11 numbering",
        {.protocol = 11, .model = 1, .size = 24, .ecc = 0},
        "{{Num,1,1,1\\\\2,x}}",
-       Join({{0xF11A, 19, 6, 2, 0, 0, 0, 0, 1, 0}, kNumStart, {0x31, 0x195C, 0x32, 0xFF12, 0x5C, 0xF11B}})},
+       Join({{0xF11A, 19, 6, 2, 0, 0, 0, 0, 1, 0}, NumStart(), {0x31, 0x195C, 0x32, 0xFF12, 0x5C, 0xF11B}})},
       {"12 numbering inside",
        {.protocol = 12, .model = 1, .size = 20},
        "A{{Num,a,b,7,c}}B",
-       Join({{0xF11E, 19, 5, 1, 0, 0, 0, 0, 0, 0, 0}, {0x41}, kNumStart, {0x37, 0xFF12, 0x42, 0xF11F}})},
+       Join({{0xF11E, 19, 5, 1, 0, 0, 0, 0, 0, 0, 0}, {0x41}, NumStart(), {0x37, 0xFF12, 0x42, 0xF11F}})},
       // A field with an empty visible text writes no end word; its length
       // still counts 7 numbering words.
       {"15 empty field",
        {.protocol = 15, .model = 3},
        "{{Num,a,b,,c}}X",
-       Join({{0xF122, 11, 1, 0, 0x5C}, kNumStart, {0x58, 0xF123}})},
+       Join({{0xF122, 11, 1, 0, 0x5C}, NumStart(), {0x58, 0xF123}})},
   };
   for (const auto& c : cases) {
     const auto record = MakeTwoDRecord(coder, c.keys, c.data);

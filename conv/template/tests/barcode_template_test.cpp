@@ -22,9 +22,9 @@ using Words = std::vector<std::uint16_t>;
 Words Control(std::uint16_t rotationCode) {
   return {0xF021, static_cast<std::uint16_t>(1 | (rotationCode << 3)), 0, 0, 0xF022};
 }
-const Words kFont = {0xF010, 0, 7, 0x11, 0, 0, 0xF011};
-const Words kSeparator = {0xF00F};
-const Words kNumStart = {0xFF11, 0x06F1, 0x1000, 0xFF15, 0x1431, 0xFF16};
+Words Font() { return {0xF010, 0, 7, 0x11, 0, 0, 0xF011}; }
+Words Separator() { return {0xF00F}; }
+Words NumStart() { return {0xFF11, 0x06F1, 0x1000, 0xFF15, 0x1431, 0xFF16}; }
 
 Words Join(std::initializer_list<Words> parts) {
   Words all;
@@ -71,35 +71,33 @@ TEST_P(BarcodeTemplateTest, ObjectSection) {
   EXPECT_EQ(sections.objects, c.section);
 }
 
-const std::string kDigits50(50, '7');
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, BarcodeTemplateTest,
     ::testing::Values(
         Case{"barcode", "BarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=12\r\nRect=10,20,300,120\r\nData=A\\cB\r\nWidth=12\r\nUnderChar=1\r\n",
-             Join({Control(0), kFont, {0xF009, 0x066A, 0x0404, 100, 0xF00B, 0x41, 0x80, 0x42, 0xF00A}}), true,
-             0},
+             Join({Control(0), Font(), {0xF009, 0x066A, 0x0404, 100, 0xF00B, 0x41, 0x80, 0x42, 0xF00A}}),
+             true, 0},
         // Turned by 90 degrees: the height is the width, capped at 1164.
         Case{"turned", "BarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=1\r\nRect=0,10,2000,100\r\nRotate=90\r\nData=123\r\n",
-             Join({Control(2), kFont, {0xF009, 0x0641, 0x0400, 1164, 0xF00B, 0x31, 0x32, 0x33, 0xF00A}}),
+             Join({Control(2), Font(), {0xF009, 0x0641, 0x0400, 1164, 0xF00B, 0x31, 0x32, 0x33, 0xF00A}}),
              true, 0},
         // Landscape turns the rectangle and the rotation (0 becomes 270).
         Case{"landscape", "Orientation=1\r\nBarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=2\r\nRect=10,20,300,120\r\nRatio=1\r\nData=9\r\n",
-             Join({Control(1), kFont, {0xF009, 0x0244, 0x0401, 100, 0xF00B, 0x39, 0xF00A}}), true, 0},
+             Join({Control(1), Font(), {0xF009, 0x0244, 0x0401, 100, 0xF00B, 0x39, 0xF00A}}), true, 0},
         Case{"outside the printable area", "BarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=6\r\nRect=10,900,300,1000\r\nData=123\r\n",
-             Join({Control(0), kFont, {0xF009, 0x0646, 0x0400, 0, 0xF00B, 0x31, 0x32, 0x33, 0xF00A}}), true,
+             Join({Control(0), Font(), {0xF009, 0x0646, 0x0400, 0, 0xF00B, 0x31, 0x32, 0x33, 0xF00A}}), true,
              0},
         // The numbering field's words count in the data length.
         Case{"numbering", "BarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=0\r\nRect=10,20,300,120\r\nData={{Num,1,1,0001,x}}\r\n",
              Join({Control(0),
-                   kFont,
+                   Font(),
                    {0xF009, 0x1640, 0x0400, 100, 0xF00B},
-                   kNumStart,
+                   NumStart(),
                    {0x30, 0x30, 0x30, 0x31, 0xFF12, 0xF00A}}),
              true, 0},
         // An unknown protocol leaves the group without content; the next
@@ -108,25 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
              "[Barcode1]\r\nProtocol=18\r\nData=1\r\n[Barcode2]\r\nProtocol=1\r\nRect=10,20,300,30\r\nData="
              "1\r\n",
              Join({Control(0),
-                   kFont,
-                   kSeparator,
+                   Font(),
+                   Separator(),
                    Control(0),
-                   kFont,
+                   Font(),
                    {0xF009, 0x0241, 0x0400, 10, 0xF00B, 0x31, 0xF00A}}),
              false, 14},
         // Too long: the record stays without its data length and end tag.
         Case{"too long", "BarcodeNum=1\r\n",
-             "[Barcode1]\r\nProtocol=0\r\nCheckDigit=1\r\nRect=10,20,300,120\r\nData=" + kDigits50 + "\r\n",
-             Join({Control(0), kFont, {0xF009, 0x0040, 0x0408, 100, 0xF00B}, Repeat(0x37, 50)}), false, 17},
+             "[Barcode1]\r\nProtocol=0\r\nCheckDigit=1\r\nRect=10,20,300,120\r\nData=" +
+                 std::string(50, '7') + "\r\n",
+             Join({Control(0), Font(), {0xF009, 0x0040, 0x0408, 100, 0xF00B}, Repeat(0x37, 50)}), false, 17},
         // 17 wins over a dropped object.
         Case{"dropped and too long", "BarcodeNum=2\r\n",
              "[Barcode1]\r\nProtocol=6\r\nData=12\r\n[Barcode2]\r\nProtocol=99\r\n",
              Join({Control(0),
-                   kFont,
+                   Font(),
                    {0xF009, 0x0046, 0x0400, 0, 0xF00B, 0x31, 0x32},
-                   kSeparator,
+                   Separator(),
                    Control(0),
-                   kFont}),
+                   Font()}),
              false, 17},
         // 2D barcodes of the four symbologies, each in its own group.
         Case{
@@ -136,38 +135,38 @@ INSTANTIATE_TEST_SUITE_P(
             "[2DBarcode3]\r\nProtocol=12\r\nModel=1\r\nSize=24\r\nData={{Num,1,1,05,x}}\r\n"
             "[2DBarcode4]\r\nProtocol=15\r\nRotate=270\r\nModel=3\r\nData=a,b\\,c\r\n",
             Join({Control(0),
-                  kFont,
+                  Font(),
                   {0xF11C, 13, 4, 2, 0, 0, 2, 0, 4, 10, 50, 0, 0x61, 0x62, 0x63, 0xF11D},
-                  kSeparator,
+                  Separator(),
                   Control(3),
-                  kFont,
+                  Font(),
                   {0xF11A, 12, 5, 3, 0, 0, 0, 0, 4, 0, 0x78, 0x195C, 0x79, 0x5C, 0xF11B},
-                  kSeparator,
+                  Separator(),
                   Control(0),
-                  kFont,
+                  Font(),
                   {0xF11E, 18, 6, 1, 0, 0, 0, 0, 0, 0, 0},
-                  kNumStart,
+                  NumStart(),
                   {0x30, 0x35, 0xFF12, 0xF11F},
-                  kSeparator,
+                  Separator(),
                   Control(1),
-                  kFont,
+                  Font(),
                   {0xF122, 9, 1, 0, 0x5C, 0x61, 0x5C, 0x2C, 0x62, 0x192C, 0x63, 0xF123}}),
             true, 0},
         Case{"2d dropped", "2DBarcodeNum=2\r\n",
              "[2DBarcode1]\r\nProtocol=13\r\nData=abc\r\n[2DBarcode2]\r\nProtocol=15\r\nData=\r\n",
-             Join({Control(0), kFont, kSeparator, Control(0), kFont, {0xF122, 3, 2, 0, 0x5C, 0xF123}}), false,
-             14},
+             Join({Control(0), Font(), Separator(), Control(0), Font(), {0xF122, 3, 2, 0, 0x5C, 0xF123}}),
+             false, 14},
         // A barcode before a 2D barcode; the 2D barcode has no length limit.
         Case{"barcode then 2d", "BarcodeNum=1\r\n2DBarcodeNum=1\r\n",
              "[Barcode1]\r\nProtocol=8\r\nRemoveParentheses=1\r\nRect=10,20,300,50\r\nData=(01)\r\n"
              "[2DBarcode1]\r\nProtocol=15\r\nData=" +
                  std::string(200, 'z') + "\r\n",
              Join({Control(0),
-                   kFont,
+                   Font(),
                    {0xF009, 0x0849, 0x0400, 30, 0xF00B, 0x28, 0x30, 0x31, 0x29, 0xF00A},
-                   kSeparator,
+                   Separator(),
                    Control(0),
-                   kFont,
+                   Font(),
                    {0xF122, 203, 2, 0, 0x5C},
                    Repeat(0x7A, 200),
                    {0xF123}}),
