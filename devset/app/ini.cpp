@@ -29,7 +29,7 @@ std::optional<std::string> ReadBytes(const std::u16string& path) {
       break;
     }
   }
-  std::fclose(f);
+  (void)std::fclose(f);  // read only
   if (bad) return std::nullopt;
   return bytes;
 }

@@ -12,15 +12,20 @@
 
 namespace qx::devset::cli {
 
+// A failed write to the standard output stays in the stream's error flag,
+// which main checks before it exits (OutputFailed); messages to the standard
+// error have nowhere else to go.
 void PrintOut(const std::u16string& text) {
-  std::fputs((ToUtf8(text) + "\n").c_str(), stdout);
-  std::fflush(stdout);
+  (void)std::fputs((ToUtf8(text) + "\n").c_str(), stdout);
+  (void)std::fflush(stdout);
 }
 
 void PrintErr(const std::u16string& text) {
-  std::fputs((ToUtf8(text) + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  (void)std::fputs((ToUtf8(text) + "\n").c_str(), stderr);
+  (void)std::fflush(stderr);
 }
+
+bool OutputFailed() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
 
 MessageAnswer ConsoleView::Show(const std::u16string& text, MessageIcon icon, MessageButtons buttons) {
   if (buttons == MessageButtons::OkCancel) {
@@ -31,8 +36,8 @@ MessageAnswer ConsoleView::Show(const std::u16string& text, MessageIcon icon, Me
       confirmationNeeded_ = true;
       return MessageAnswer::Cancel;
     }
-    std::fputs((ToUtf8(text) + "\n[y/N] ").c_str(), stderr);
-    std::fflush(stderr);
+    (void)std::fputs((ToUtf8(text) + "\n[y/N] ").c_str(), stderr);
+    (void)std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) return MessageAnswer::Cancel;
     return (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes")
@@ -63,12 +68,12 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
       std::string bar(20, ' ');
       for (int i = 0; i < 20; ++i) bar[i] = (i <= position % 20) ? '=' : ' ';
       std::fprintf(stderr, "\r%s [%s] %d s ", label.c_str(), bar.c_str(), position / 10);
-      std::fflush(stderr);
+      (void)std::fflush(stderr);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ++position;
     }
     std::fprintf(stderr, "\r%s\r", std::string(label.size() + 32, ' ').c_str());
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
   }
   worker.join();
   return result;

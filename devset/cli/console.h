@@ -46,5 +46,7 @@ class GivenPath final : public IFileDialog {
 
 void PrintOut(const std::u16string& text);
 void PrintErr(const std::u16string& text);
+// True when the standard output could not take all that was printed to it.
+bool OutputFailed();
 
 }  // namespace qx::devset::cli

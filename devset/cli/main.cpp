@@ -174,8 +174,10 @@ bool RefuseUnlisted(const ItemList& items, const ItemTest& unlisted, const ItemT
       if (i > 0) entries += u", ";
       entries += combo->Control()->GetItemText(i);
     }
-    PrintErr(u"qxdevset-cli: " + combo->Name() + u"=" + valueOf(*combo) + u" (" + source +
-             u") is not one of the entries: " + entries);
+    std::u16string message = u"qxdevset-cli: " + combo->Name();
+    message.append(u"=").append(valueOf(*combo)).append(u" (").append(source);
+    message.append(u") is not one of the entries: ").append(entries);
+    PrintErr(message);
     refused = true;
   }
   if (refused) PrintErr(u"qxdevset-cli: nothing was sent or written.");
@@ -224,7 +226,7 @@ int Run(int argc, char** argv) {
   }
   Options o = *parsed;
   if (o.help) {
-    std::fputs(kHelp, stdout);
+    (void)std::fputs(kHelp, stdout);  // checked with the rest of the output in main
     return kExitOk;
   }
   static const std::vector<std::string> kCommands{"list",       "values",       "get",    "apply", "reset",
@@ -465,4 +467,13 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace qx::devset::cli
 
-int main(int argc, char** argv) { return qx::devset::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+  const int code = qx::devset::cli::Run(argc, argv);
+  // Values and lists printed for the user that did not reach the standard
+  // output (a full disk, a closed pipe) make the run fail.
+  if (qx::devset::cli::OutputFailed()) {
+    (void)std::fputs("qxdevset-cli: writing the standard output failed\n", stderr);
+    return code == qx::devset::cli::kExitOk ? qx::devset::cli::kExitFailure : code;
+  }
+  return code;
+}

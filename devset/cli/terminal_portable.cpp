@@ -18,7 +18,7 @@ std::optional<std::u16string> StartupHint() {
            u"a host by hand, set QX_HOST to a host description file (example: examples/host.ini).";
   }
   if (std::FILE* f = OpenRegularFile(std::string(host))) {
-    std::fclose(f);
+    (void)std::fclose(f);  // only opened to see that it can be read
     return std::nullopt;
   }
   return u"Hint: the host description named by QX_HOST cannot be read; set QX_HOST to a readable host "

@@ -72,6 +72,10 @@ grep -q '^AutoOff=2' "$work/tool/qxdevset_QX-7100.ini" || fail "last-settings fi
 [ "$(run apply --position +2)" = 0 ] || fail "apply position"
 run get >/dev/null; grep -qx 'AutoOff: 2 hours' "$work/out" && grep -qx 'Calibration: +2' "$work/out" || fail "kept value"
 [ "$(run apply --auto-off '3 hours')" = 2 ] || fail "unknown value must be a usage error"
+# Values that cannot be written out fail the run.
+[ "$("$cli" --dir "$work/tool" -p "QX-7100 Test" get </dev/null >/dev/full 2>"$work/err"; echo $?)" = 1 ] ||
+  fail "get into a full disk must fail"
+grep -q 'writing the standard output failed' "$work/err" || fail "full disk text: $(cat "$work/err")"
 
 # Confirmation: without a terminal and --yes nothing is sent.
 mark
