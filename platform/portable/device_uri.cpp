@@ -182,7 +182,8 @@ std::optional<std::string> FindUsbPrinterNode(const UsbTarget& target, std::stri
     while (dirent* entry = ::readdir(dir.get())) {
       std::string name = entry->d_name;
       if (name.rfind("lp", 0) != 0) continue;
-      std::string device = classDir + "/" + name + "/device";
+      std::string device = classDir;
+      device.append("/").append(name).append("/device");
       auto id = ReadText(device + "/ieee1284_id");
       if (!id) continue;
       auto serial = ReadText(device + "/../serial");

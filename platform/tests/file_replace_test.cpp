@@ -94,7 +94,7 @@ TEST_F(FileReplace, OnlyRegularFilesAreDocuments) {
   char c = 0;
   EXPECT_EQ(std::fread(&c, 1, 1, f), 1u);
   EXPECT_EQ(c, 't');
-  std::fclose(f);
+  (void)std::fclose(f);
   EXPECT_EQ(OpenRegularFile(folder), nullptr);
   EXPECT_EQ(OpenRegularFile(Path("missing")), nullptr);
 

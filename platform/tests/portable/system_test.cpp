@@ -413,7 +413,7 @@ TEST_F(RealSystem, PortIoRefusesUnusableUrisAndClosedPortsAtOnce) {
 
 // Builds a 20 KiB FAT12 volume with a label, enough for libblkid.
 std::string FatImage(const std::string& label) {
-  std::string image(40 * 512, '\0');
+  std::string image(std::size_t{40} * 512, '\0');
   auto put16 = [&](std::size_t at, unsigned v) {
     image[at] = static_cast<char>(v & 0xFF);
     image[at + 1] = static_cast<char>(v >> 8);
