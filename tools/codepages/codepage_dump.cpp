@@ -79,12 +79,21 @@ bool Dump(const std::string& folder, std::uint16_t codePage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] = "Usage: codepage-dump FOLDER [CODEPAGE...]\n";
   if (argc < 2) {
-    std::fputs("Usage: codepage-dump FOLDER [CODEPAGE...]\n", stderr);
+    (void)std::fputs(kUsage, stderr);
     return 2;
   }
   std::vector<std::uint16_t> codePages;
-  for (int i = 2; i < argc; ++i) codePages.push_back(static_cast<std::uint16_t>(std::atoi(argv[i])));
+  for (int i = 2; i < argc; ++i) {
+    char* end = nullptr;
+    const long cp = std::strtol(argv[i], &end, 10);
+    if (end == argv[i] || *end != '\0' || cp <= 0 || cp > 65535) {
+      (void)std::fputs(kUsage, stderr);
+      return 2;
+    }
+    codePages.push_back(static_cast<std::uint16_t>(cp));
+  }
   if (codePages.empty()) codePages.assign(std::begin(kAnsiCodePages), std::end(kAnsiCodePages));
   bool ok = true;
   for (std::uint16_t cp : codePages) ok = Dump(argv[1], cp) && ok;

@@ -12,8 +12,7 @@
  *
  * A failing close still releases the descriptor, as close does on Linux
  * when it reports a delayed write error; every other failing call does
- * nothing. */
-#define _GNU_SOURCE
+ * nothing. Built with _GNU_SOURCE (for RTLD_NEXT). */
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -45,7 +44,11 @@ static void Setup(void) {
   const char* dir = getenv("QX_FAULT_DIR");
   if (dir != NULL && *dir != '\0' && realpath(dir, g_dir) != NULL) g_dirLen = strlen(g_dir);
   const char* n = getenv("QX_FAULT_N");
-  g_failAt = n != NULL ? atol(n) : 0;
+  if (n != NULL) {
+    char* end = NULL;
+    long at = strtol(n, &end, 10);
+    g_failAt = end != n && *end == '\0' && at > 0 ? at : 0;
+  }
   const char* e = getenv("QX_FAULT_ERRNO");
   if (e != NULL && strcmp(e, "EIO") == 0) g_errno = EIO;
   g_countFile = getenv("QX_FAULT_COUNT");
@@ -87,9 +90,12 @@ static void Track(int fd, int inside) {
   if (fd >= 0 && fd < MAX_FDS) atomic_store(&g_tracked[fd], inside ? 1 : 0);
 }
 
-#define REAL(type, name, args)    \
-  static type(*real_##name) args; \
-  if (real_##name == NULL) real_##name = (type(*) args)dlsym(RTLD_NEXT, #name)
+/* `args` is the parenthesized parameter list of the function type, which
+ * cannot take another pair of parentheses. */
+#define REAL(type, name, args)                                             \
+  static type(*real_##name) args; /* NOLINT(bugprone-macro-parentheses) */ \
+  if (real_##name == NULL)                                                 \
+  real_##name = (type(*) args)dlsym(RTLD_NEXT, #name) /* NOLINT(bugprone-macro-parentheses) */
 
 static int OpenCommon(const char* name, int dirfd, const char* path, int flags, mode_t mode,
                       int (*call)(int, const char*, int, mode_t)) {
@@ -228,5 +234,5 @@ __attribute__((destructor)) static void Report(void) {
   FILE* f = fopen(g_countFile, "w");
   if (f == NULL) return;
   fprintf(f, "%ld %s\n", atomic_load(&g_count), g_failed[0] != '\0' ? g_failed : "-");
-  fclose(f);
+  (void)fclose(f); /* faults.sh fails on a missing or short count */
 }

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       return std::string(value);
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      (void)std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--unix") {
       server.unixPath = text();
@@ -186,18 +186,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_server = &sim;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGPIPE, SIG_IGN);
+  if (std::signal(SIGINT, OnSignal) == SIG_ERR || std::signal(SIGTERM, OnSignal) == SIG_ERR ||
+      std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    std::fprintf(stderr, "qxprinter-sim: cannot set up the signal handlers\n");
+    return 1;
+  }
   std::string endpoint = sim.Endpoint();
   if (!endpointFile.empty()) {
-    if (std::FILE* f = std::fopen(endpointFile.c_str(), "w")) {
-      std::fprintf(f, "%s\n", endpoint.c_str());
-      std::fclose(f);
+    // Whoever started the simulator waits for this file to find it.
+    std::FILE* f = std::fopen(endpointFile.c_str(), "w");
+    const bool written = f != nullptr && std::fprintf(f, "%s\n", endpoint.c_str()) > 0;
+    if (f == nullptr || std::fclose(f) != 0 || !written) {
+      std::fprintf(stderr, "qxprinter-sim: cannot write %s\n", endpointFile.c_str());
+      return 1;
     }
   }
   std::printf("listening on %s\n", endpoint.c_str());
-  std::fflush(stdout);
+  (void)std::fflush(stdout);  // a line for whoever watches
   sim.Run();
   g_server = nullptr;
   return 0;

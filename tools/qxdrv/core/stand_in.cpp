@@ -67,16 +67,23 @@ Control g_control;
 void Log(const std::string& line) {
   if (g_control.log.empty()) return;
   if (std::FILE* f = std::fopen(g_control.log.c_str(), "ab")) {
-    std::fputs((line + "\n").c_str(), f);
-    std::fclose(f);
+    // A line that cannot be written shows as missing in the log the test compares.
+    (void)std::fputs((line + "\n").c_str(), f);
+    (void)std::fclose(f);
   }
 }
 
 // Logs the library's load and unload, so that a test can see it released.
 struct LoadLog {
-  LoadLog() {
-    g_control = ReadControl();
-    Log("load");
+  // Runs while the library is loaded, where an exception could not be
+  // caught: a control file that cannot be held in memory counts as none.
+  LoadLog() noexcept {
+    try {
+      g_control = ReadControl();
+      Log("load");
+    } catch (...) {
+      g_control = Control{};
+    }
   }
   ~LoadLog() { Log("unload"); }
 } g_loadLog;

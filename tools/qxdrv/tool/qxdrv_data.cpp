@@ -22,11 +22,11 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
+    (void)std::fputs(kUsage, stdout);
     return 0;
   }
   if (argc != 3) {
-    std::fputs(kUsage, stderr);
+    (void)std::fputs(kUsage, stderr);
     return 2;
   }
   auto text = qx::ReadWholeFile(argv[1], 16u << 20);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
       std::fprintf(stderr, "qxdrv-data: cannot write %s\n", temp.c_str());
-      std::remove(temp.c_str());
+      (void)std::remove(temp.c_str());  // the failed write is what is reported
       return 1;
     }
   }
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   std::filesystem::rename(temp, argv[2], ec);  // replaces an existing file
   if (ec) {
     std::fprintf(stderr, "qxdrv-data: cannot write %s\n", argv[2]);
-    std::remove(temp.c_str());
+    (void)std::remove(temp.c_str());  // the failed replacement is what is reported
     return 1;
   }
   std::printf("%s: model 0x%04X, %zu media\n", argv[2], data->model[0] | (data->model[1] << 8),

@@ -25,7 +25,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-const Bytes kStatus = {0x1B, 0x40, 0x1B, 0x69, 0x53};
+Bytes Status() { return {0x1B, 0x40, 0x1B, 0x69, 0x53}; }
 
 long ElapsedMs(Clock::time_point start) {
   return static_cast<long>(
@@ -122,13 +122,13 @@ TEST_P(PortIo, StatusRequestAndReplyAreRecorded) {
   printer.modelCode = 0x72;
   StartServer({}, printer);
   std::uint32_t count = 99;
-  EXPECT_NE(Write(kStatus, count), 0);
+  EXPECT_NE(Write(Status(), count), 0);
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(ReadAll(32), StatusReply(0x34, 0x72));
   StopServer();
   std::ifstream record(dir_ + "/record.bin", std::ios::binary);
   Bytes recorded((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(recorded, kStatus);
+  EXPECT_EQ(recorded, Status());
 }
 
 TEST_P(PortIo, ReplyInDelayedPiecesArrivesInOrderWithinTheTimeOut) {
@@ -138,7 +138,7 @@ TEST_P(PortIo, ReplyInDelayedPiecesArrivesInOrderWithinTheTimeOut) {
   t.pieceDelayMs = 30;
   StartServer(t);
   std::uint32_t count = 0;
-  ASSERT_NE(Write(kStatus, count), 0);
+  ASSERT_NE(Write(Status(), count), 0);
   // The first call waits out the delay and returns the first piece only.
   Bytes first;
   auto start = Clock::now();
@@ -157,18 +157,19 @@ TEST_P(PortIo, CommandsTakenInPiecesAreUnderstood) {
   t.pieceDelayMs = 10;
   StartServer(t);
   std::uint32_t count = 0;
-  ASSERT_NE(Write(kStatus, count), 0);
+  ASSERT_NE(Write(Status(), count), 0);
   EXPECT_EQ(ReadAll(32).size(), 32u);
-  EXPECT_EQ(server_->Received(), kStatus);
+  EXPECT_EQ(server_->Received(), Status());
 }
 
 TEST_P(PortIo, MaxTransferMovesWritesInPieces) {
   extraHost_ = "[UsbPortMaxTransfer]\n" + port_ + "=2\n";
   StartServer();
   Bytes sent;
-  for (std::size_t at = 0; at < kStatus.size();) {
+  const Bytes status = Status();
+  for (std::size_t at = 0; at < status.size();) {
     std::uint32_t count = 0;
-    Bytes rest(kStatus.begin() + static_cast<long>(at), kStatus.end());
+    Bytes rest(status.begin() + static_cast<long>(at), status.end());
     ASSERT_NE(Write(rest, count), 0);
     EXPECT_EQ(count, std::min<std::size_t>(2, rest.size()));
     at += count;
@@ -181,7 +182,7 @@ TEST_P(PortIo, SilentPrinterTimesOutWithinTheCallsTimeOut) {
   printer.power = PowerState::Storage;
   StartServer({}, printer);
   std::uint32_t count = 0;
-  ASSERT_NE(Write(kStatus, count), 0);
+  ASSERT_NE(Write(Status(), count), 0);
   for (std::uint32_t timeout : {0u, 80u, 200u}) {
     Bytes reply;
     count = 99;
@@ -199,12 +200,12 @@ TEST_P(PortIo, DroppedConnectionFailsThatCallAndTheNextOneConnectsAgain) {
   t.dropAfter = 3;
   StartServer(t);
   std::uint32_t count = 0;
-  Write(kStatus, count);  // the simulator takes 3 bytes and hangs up
+  Write(Status(), count);  // the simulator takes 3 bytes and hangs up
   Bytes reply;
   EXPECT_EQ(Read(reply, 32, count, 300), 0);
   EXPECT_EQ(count, 0u);
   // A fresh connection; the printer gets the whole request this time.
-  ASSERT_NE(Write(kStatus, count), 0);
+  ASSERT_NE(Write(Status(), count), 0);
   EXPECT_EQ(ReadAll(32).size(), 32u);
   EXPECT_EQ(server_->ConnectionsAccepted(), 2u);
 }
@@ -212,13 +213,13 @@ TEST_P(PortIo, DroppedConnectionFailsThatCallAndTheNextOneConnectsAgain) {
 TEST_P(PortIo, HangUpBetweenCallsFailsTheNextWriteOnly) {
   StartServer();
   std::uint32_t count = 0;
-  ASSERT_NE(Write(kStatus, count), 0);
+  ASSERT_NE(Write(Status(), count), 0);
   ASSERT_EQ(ReadAll(32).size(), 32u);
   // The printer goes away and comes back on the same endpoint.
   StopServer();
   StartServer();
-  EXPECT_EQ(Write(kStatus, count), 0);
-  ASSERT_NE(Write(kStatus, count), 0);
+  EXPECT_EQ(Write(Status(), count), 0);
+  ASSERT_NE(Write(Status(), count), 0);
   EXPECT_EQ(ReadAll(32).size(), 32u);
 }
 
@@ -230,7 +231,7 @@ TEST_P(PortIo, RefusingPrinterFailsQuickly) {
   StartServer(t, printer);
   std::uint32_t count = 99;
   auto start = Clock::now();
-  EXPECT_EQ(Write(kStatus, count, 500), 0);
+  EXPECT_EQ(Write(Status(), count, 500), 0);
   EXPECT_EQ(count, 0u);
   EXPECT_LT(ElapsedMs(start), 400);
 }
@@ -243,7 +244,7 @@ TEST_P(PortIo, PortNameInTheAnsiCodePage) {
   StartServer();
   port_ = "USB\x83\x7C\x81\x5B\x83\x67";
   std::uint32_t count = 0;
-  EXPECT_NE(Write(kStatus, count), 0);
+  EXPECT_NE(Write(Status(), count), 0);
   EXPECT_EQ(count, 5u);
 }
 
@@ -303,11 +304,11 @@ TEST(PortIoDevice, BytesMoveBothWaysAndAQuietDeviceTimesOut) {
   qx::host::Reload();
 
   std::uint32_t count = 0;
-  ASSERT_NE(QxPortWrite(0, "USB060", kStatus.data(), 5, &count, 300), 0);
+  ASSERT_NE(QxPortWrite(0, "USB060", Status().data(), 5, &count, 300), 0);
   EXPECT_EQ(count, 5u);
   Bytes atDevice(5);
   ASSERT_EQ(::read(master, atDevice.data(), 5), 5);
-  EXPECT_EQ(atDevice, kStatus);
+  EXPECT_EQ(atDevice, Status());
 
   const std::uint8_t answer[3] = {7, 8, 9};
   ASSERT_EQ(::write(master, answer, 3), 3);

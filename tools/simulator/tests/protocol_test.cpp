@@ -11,12 +11,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Feed(Session& s, const Bytes& b, std::uint64_t now = 0) { return s.Feed(b.data(), b.size(), now); }
 
-const Bytes kStatus = {0x1B, 0x40, 0x1B, 0x69, 0x53};
-const Bytes kModeSwitch = {0x1B, 0x69, 0x61, 0x01};
-const Bytes kQueryAutoOff = {0x1B, 0x69, 0x55, 0x41, 0x01};
-const Bytes kQueryCalibration = {0x1B, 0x69, 0x55, 0x6D, 0x01};
-const Bytes kReset = {0x1B, 0x69, 0x55, 0x69};
-const Bytes kPrintInfo = {0x1B, 0x69, 0x55, 0x4E};
+Bytes Status() { return {0x1B, 0x40, 0x1B, 0x69, 0x53}; }
+Bytes ModeSwitch() { return {0x1B, 0x69, 0x61, 0x01}; }
+Bytes QueryAutoOff() { return {0x1B, 0x69, 0x55, 0x41, 0x01}; }
+Bytes QueryCalibration() { return {0x1B, 0x69, 0x55, 0x6D, 0x01}; }
+Bytes Reset() { return {0x1B, 0x69, 0x55, 0x69}; }
+Bytes PrintInfo() { return {0x1B, 0x69, 0x55, 0x4E}; }
 Bytes SetAutoOff(std::uint8_t v) { return {0x1B, 0x69, 0x55, 0x41, 0x00, v}; }
 Bytes SetCalibration(std::uint8_t v) { return {0x1B, 0x69, 0x55, 0x6D, 0x00, v}; }
 
@@ -27,8 +27,10 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 // The whole exchange of a successful apply, and what the printer answers.
-const Bytes kApply =
-    Concat({kStatus, kModeSwitch, SetAutoOff(12), SetCalibration(1), kQueryAutoOff, kQueryCalibration});
+Bytes Apply() {
+  return Concat(
+      {Status(), ModeSwitch(), SetAutoOff(12), SetCalibration(1), QueryAutoOff(), QueryCalibration()});
+}
 Bytes ApplyReply(std::uint8_t series, std::uint8_t model) {
   return Concat({StatusReply(series, model), AutoOffReply(12), Bytes{1}});
 }
@@ -50,11 +52,11 @@ TEST(SimulatorProtocol, ApplyExchangeWholeAndInEveryTwoPieceSplit) {
   PrinterConfig config;
   config.seriesCode = 0x34;
   config.modelCode = 0x71;
-  for (std::size_t cut = 0; cut <= kApply.size(); ++cut) {
+  for (std::size_t cut = 0; cut <= Apply().size(); ++cut) {
     Printer printer(config);
     Session session(printer);
-    Bytes reply = session.Feed(kApply.data(), cut, 0);
-    Bytes rest = session.Feed(kApply.data() + cut, kApply.size() - cut, 0);
+    Bytes reply = session.Feed(Apply().data(), cut, 0);
+    Bytes rest = session.Feed(Apply().data() + cut, Apply().size() - cut, 0);
     reply.insert(reply.end(), rest.begin(), rest.end());
     EXPECT_EQ(reply, ApplyReply(0x34, 0x71)) << "cut at " << cut;
     EXPECT_EQ(printer.AutoOff(), 12);
@@ -68,7 +70,7 @@ TEST(SimulatorProtocol, ByteByByteGivesTheSameReply) {
   Printer printer;
   Session session(printer);
   Bytes reply;
-  for (auto b : kApply) {
+  for (auto b : Apply()) {
     auto r = session.Feed(&b, 1, 0);
     reply.insert(reply.end(), r.begin(), r.end());
   }
@@ -78,7 +80,7 @@ TEST(SimulatorProtocol, ByteByByteGivesTheSameReply) {
 TEST(SimulatorProtocol, EventsNameEveryCommand) {
   Printer printer;
   Session session(printer);
-  Feed(session, Concat({kStatus, kModeSwitch, SetAutoOff(6), kPrintInfo}));
+  Feed(session, Concat({Status(), ModeSwitch(), SetAutoOff(6), PrintInfo()}));
   std::vector<Event::Kind> kinds;
   for (const auto& e : printer.Events()) kinds.push_back(e.kind);
   EXPECT_EQ(kinds, (std::vector<Event::Kind>{Event::Kind::Initialize, Event::Kind::StatusRequest,
@@ -94,7 +96,7 @@ TEST(SimulatorProtocol, GarbageIsSkippedAndCommandsAfterItAreUnderstood) {
   // commands and a set with an unknown fifth byte.
   Bytes junk = {0x00, 0xFF, 0x1B, 0x1B, 0x58, 0x1B, 0x69, 0x7A, 0x1B,
                 0x69, 0x55, 0x7A, 0x1B, 0x69, 0x55, 0x41, 0x05};
-  auto reply = Feed(session, Concat({junk, kQueryCalibration}));
+  auto reply = Feed(session, Concat({junk, QueryCalibration()}));
   EXPECT_EQ(reply, Bytes{2});
 }
 
@@ -107,14 +109,14 @@ TEST(SimulatorProtocol, FactoryResetRestoresDefaultsAndIsDeafForTheSilence) {
   Session session(printer);
   Feed(session, Concat({SetAutoOff(48), SetCalibration(4)}), 0);
   // Bytes behind the reset in the same piece arrive while it restarts.
-  EXPECT_TRUE(Feed(session, Concat({kReset, kQueryCalibration}), 100).empty());
+  EXPECT_TRUE(Feed(session, Concat({Reset(), QueryCalibration()}), 100).empty());
   EXPECT_EQ(printer.FactoryResetCount(), 1u);
   EXPECT_EQ(printer.AutoOff(), 6);
   EXPECT_EQ(printer.Calibration(), 2);
   EXPECT_TRUE(printer.IsResetting(1099));
-  EXPECT_TRUE(Feed(session, kStatus, 1099).empty());
-  EXPECT_EQ(Feed(session, kStatus, 1100).size(), 32u);
-  EXPECT_EQ(Feed(session, kQueryAutoOff, 1100), AutoOffReply(6));
+  EXPECT_TRUE(Feed(session, Status(), 1099).empty());
+  EXPECT_EQ(Feed(session, Status(), 1100).size(), 32u);
+  EXPECT_EQ(Feed(session, QueryAutoOff(), 1100), AutoOffReply(6));
 }
 
 TEST(SimulatorProtocol, SwitchedOffAndStorageModeAnswerNothing) {
@@ -123,11 +125,11 @@ TEST(SimulatorProtocol, SwitchedOffAndStorageModeAnswerNothing) {
     config.power = power;
     Printer printer(config);
     Session session(printer);
-    EXPECT_TRUE(Feed(session, kApply).empty());
+    EXPECT_TRUE(Feed(session, Apply()).empty());
     EXPECT_EQ(printer.AutoOff(), config.defaultAutoOff);
     // Switched on again, it answers at once.
     printer.Config().power = PowerState::On;
-    EXPECT_EQ(Feed(session, kQueryCalibration), Bytes{config.defaultCalibration});
+    EXPECT_EQ(Feed(session, QueryCalibration()), Bytes{config.defaultCalibration});
   }
 }
 
@@ -136,7 +138,7 @@ TEST(SimulatorProtocol, KeepsADifferentValueThanSentWhenAsked) {
   config.keepAutoOff = 18;
   Printer printer(config);
   Session session(printer);
-  auto reply = Feed(session, Concat({SetAutoOff(12), SetCalibration(3), kQueryAutoOff, kQueryCalibration}));
+  auto reply = Feed(session, Concat({SetAutoOff(12), SetCalibration(3), QueryAutoOff(), QueryCalibration()}));
   EXPECT_EQ(reply, Concat({AutoOffReply(18), Bytes{3}}));
 }
 
@@ -145,9 +147,9 @@ TEST(SimulatorProtocol, SettingsWaitForTheModeSwitchWhenRequired) {
   config.requireModeSwitch = true;
   Printer printer(config);
   Session session(printer);
-  EXPECT_TRUE(Feed(session, Concat({SetCalibration(0), kQueryCalibration})).empty());
+  EXPECT_TRUE(Feed(session, Concat({SetCalibration(0), QueryCalibration()})).empty());
   EXPECT_EQ(printer.Calibration(), 2);
-  EXPECT_EQ(Feed(session, Concat({kModeSwitch, SetCalibration(0), kQueryCalibration})), Bytes{0});
+  EXPECT_EQ(Feed(session, Concat({ModeSwitch(), SetCalibration(0), QueryCalibration()})), Bytes{0});
 }
 
 TEST(SimulatorProtocol, RandomBytesNeverGrowTheCommandBuffer) {
