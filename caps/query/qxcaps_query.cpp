@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "caps_query.h"
@@ -34,13 +35,25 @@ std::uint32_t GetU32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 std::int32_t Get32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetU32(p)); }
-// A zero-terminated ANSI text (in the system's ANSI code page, as the
-// library wrote it) in the terminal's character set.
-std::string Text(const std::uint8_t* p, std::size_t size) {
+// A zero-terminated ANSI text, in the system's ANSI code page as the
+// library wrote it.
+std::u16string Wide(const std::uint8_t* p, std::size_t size) {
   std::size_t n = 0;
   while (n < size && p[n] != 0) ++n;
-  const std::string ansi(reinterpret_cast<const char*>(p), n);
-  return qx::WideToTerminal(qx::AnsiToWide(ansi, qx::AnsiCodePage()));
+  return qx::AnsiToWide(std::string_view(reinterpret_cast<const char*>(p), n), qx::AnsiCodePage());
+}
+
+// The same text in the terminal's character set.
+std::string Text(const std::uint8_t* p, std::size_t size) { return qx::WideToTerminal(Wide(p, size)); }
+
+// The text in the terminal's character set, padded to `columns` as the
+// terminal shows it (a kana takes two columns and more than one byte).
+std::string Padded(const std::uint8_t* p, std::size_t size, std::size_t columns) {
+  const std::u16string text = Wide(p, size);
+  std::string out = qx::WideToTerminal(text);
+  const std::size_t used = qx::TerminalColumns(text);
+  if (used < columns) out.append(columns - used, ' ');
+  return out;
 }
 
 bool ParseInt(const char* text, int& out) {
@@ -152,11 +165,11 @@ int main(int argc, char** argv) {
     std::snprintf(marginText, sizeof marginText, "%ld,%ld,%ld,%ld", static_cast<long>(Get32(m + 4)),
                   static_cast<long>(Get32(m + 8)), static_cast<long>(Get32(m + 12)),
                   static_cast<long>(Get32(m + 16)));
-    std::printf("%5u %5u %3u %6d %6d %6d %6d %5d %5d %6d %6d %6d %6d %6lX %6s %8lX  %-28s %s\n", GetU16(r),
+    std::printf("%5u %5u %3u %6d %6d %6d %6d %5d %5d %6d %6d %6d %6d %6lX %6s %8lX  %s %s\n", GetU16(r),
                 GetU16(r + 128), r[130], Get16(r + 112), Get16(r + 2), Get16(r + 114), Get16(r + 4),
                 Get16(r + 116), Get16(r + 6), Get16(r + 118), Get16(r + 8), Get16(r + 120), Get16(r + 122),
                 static_cast<unsigned long>(GetU32(m)), marginText,
-                static_cast<unsigned long>(GetU32(r + 124)), Text(r + 12, 50).c_str(),
+                static_cast<unsigned long>(GetU32(r + 124)), Padded(r + 12, 50, 28).c_str(),
                 Text(r + 62, 50).c_str());
   }
   qx::FreeDynamicLibrary(handle);

@@ -19,7 +19,9 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/utf16.h>
 
 #include <array>
 #include <cstdio>
@@ -290,6 +292,21 @@ std::string WideToTerminal(std::u16string_view text) {
   ucnv_close(converter);
   out.resize(U_SUCCESS(error) && n > 0 ? static_cast<std::size_t>(n) : 0);
   return out;
+}
+
+std::size_t TerminalColumns(std::u16string_view text) {
+  std::size_t columns = 0;
+  std::int32_t i = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (i < length) {
+    UChar32 c = 0;
+    U16_NEXT(text.data(), i, length, c);
+    const auto category = static_cast<UCharCategory>(u_charType(c));
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) continue;
+    const auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH));
+    columns += (width == U_EA_WIDE || width == U_EA_FULLWIDTH) ? 2 : 1;
+  }
+  return columns;
 }
 
 }  // namespace qx

@@ -55,4 +55,24 @@ TEST(CodePages, UnitsToBytesWithoutBestFit) {
   }
 }
 
+TEST(CodePages, TerminalColumns) {
+  struct Case {
+    const char16_t* text;
+    std::size_t columns;
+  };
+  const Case cases[] = {
+      {u"", 0},
+      {u"Label 62", 8},
+      {u"\u30E9\u30D9\u30EB", 6},           // katakana
+      {u"\u6F22\u5B57", 4},                 // ideographs
+      {u"\uFF71\uFF72", 2},                 // half-width katakana
+      {u"\uFF21\uFF22", 4},                 // full-width Latin
+      {u"e\u0301t\u00E9", 3},               // a combining accent takes no column
+      {u"62 mm \u30E9\u30D9\u30EB x", 14},  // mixed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qx::TerminalColumns(c.text), c.columns) << std::u16string_view(c.text).size() << " units";
+  }
+}
+
 }  // namespace

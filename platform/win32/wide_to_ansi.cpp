@@ -60,4 +60,27 @@ std::string WideToTerminal(std::u16string_view text) {
   return WideToAnsi(text, static_cast<std::uint16_t>(codePage), static_cast<std::size_t>(-1));
 }
 
+std::size_t TerminalColumns(std::u16string_view text) {
+  if (text.empty()) return 0;
+  std::vector<WORD> types(text.size(), 0);
+  if (!GetStringTypeW(CT_CTYPE3, reinterpret_cast<LPCWSTR>(text.data()), static_cast<int>(text.size()),
+                      types.data())) {
+    return text.size();
+  }
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    // The second half of a surrogate pair adds nothing of its own.
+    if (unit >= 0xDC00 && unit <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF) continue;
+    const WORD t = types[i];
+    // Combining marks take no column; a precomposed letter with its accent
+    // is marked non-spacing too, but is a letter.
+    if ((t & C3_NONSPACING) != 0 && (t & C3_ALPHA) == 0) continue;
+    const bool wide = (t & (C3_FULLWIDTH | C3_IDEOGRAPH | C3_HIRAGANA)) != 0 ||
+                      ((t & C3_KATAKANA) != 0 && (t & C3_HALFWIDTH) == 0);
+    columns += wide ? 2 : 1;
+  }
+  return columns;
+}
+
 }  // namespace qx

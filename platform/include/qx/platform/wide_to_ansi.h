@@ -34,4 +34,10 @@ std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage);
 // locale (LC_ALL, LC_CTYPE, LANG). What it cannot show becomes '?'.
 std::string WideToTerminal(std::u16string_view text);
 
+// Columns `text` takes on a terminal once printed: wide and full-width
+// characters (ideographs, kana, full-width forms) take two, combining marks
+// none, every other character one. For padding tables by what is seen
+// rather than by bytes.
+std::size_t TerminalColumns(std::u16string_view text);
+
 }  // namespace qx
