@@ -1,6 +1,7 @@
 #include "download_writer.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -50,7 +51,8 @@ void CDownloadWriter::Begin() {
   Write(header_.data(), header_.size());
 }
 
-bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string& sourcePath) {
+bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string& sourcePath,
+                             const profile::Document* source) {
   auto header = header_;
   PutWord(header, 6, type);
   const std::int64_t bodyLength = Length() - static_cast<std::int64_t>(kDownloadHeaderSize);
@@ -75,8 +77,12 @@ bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string
     PutWord(header, 14, static_cast<std::uint16_t>(sum));
 
     if (!sourcePath.empty()) {
-      auto doc = ctx.profiles.Load(sourcePath);
-      std::string database = profile::ReadString(*doc, "Template", "DatabaseFile", "", 260);
+      std::shared_ptr<const profile::Document> cached;
+      if (source == nullptr) {
+        cached = ctx.profiles.Load(sourcePath);
+        source = cached.get();
+      }
+      std::string database = profile::ReadString(*source, "Template", "DatabaseFile", "", 260);
       if (!database.empty()) {
         database = CutAtDot(database).substr(0, 79);
         for (std::size_t i = 0; i < database.size(); ++i)

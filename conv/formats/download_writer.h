@@ -35,7 +35,10 @@ class CDownloadWriter : public CBinaryFile {
   // database name) and rewrites it. False (with the last error set to 3 or
   // 4 where a file or memory failure occurred) when the body cannot be read
   // back; the header then stays as first written.
-  bool Finish(Context& ctx, std::uint16_t type, const std::string& sourcePath);
+  // `source`: the source's contents when already read; else they are read
+  // through the context's cache.
+  bool Finish(Context& ctx, std::uint16_t type, const std::string& sourcePath,
+              const profile::Document* source = nullptr);
 
   void WriteWord(std::uint16_t value);
   void WriteDword(std::uint32_t value);

@@ -1,11 +1,18 @@
 // Feeds arbitrary bytes as a template file to the whole template
 // conversion, in both character modes.
+//
+// The template's contents are handed to the conversion already parsed, so
+// most inputs are never written to a file; one input in kFileShare (chosen
+// by its length, so a given input always takes the same way) is written out
+// and converted from its path, so that reading the file stays covered too.
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "drivers.h"
@@ -13,8 +20,15 @@
 
 namespace {
 
-// The conversion reads its template from a file and writes its output to
-// one: a folder in memory (tmpfs) where there is one keeps that cheap.
+constexpr std::size_t kFileShare = 32;
+
+// Scale is tested elsewhere; here the structure of the input matters, so
+// templates announcing more objects than this are left out.
+constexpr std::uint32_t kMaxObjects = 2000;
+
+// The conversion writes its output to a file, and the header takes the
+// template file's name and time: a folder in memory (tmpfs) where there is
+// one keeps that cheap.
 std::string Scratch(const char* name) {
   static const std::string dir = [] {
     std::error_code ec;
@@ -27,22 +41,37 @@ std::string Scratch(const char* name) {
   return dir + "/" + name;
 }
 
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string ltx = Scratch("t.ltx");
-  const std::string out = Scratch("t.xb3");
-  {
-    std::ofstream f(ltx, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const std::string ltx = Scratch("t.ltx");
+  static const std::string out = Scratch("t.xb3");
+  const bool fromFile = size % kFileShare == 0;
+  if (fromFile) {
+    WriteFile(ltx, data, size);
+  } else {
+    // The header's name and time come from this file, whatever it holds.
+    static const bool written = (WriteFile(ltx, nullptr, 0), true);
+    (void)written;
   }
   std::filesystem::remove(out);
   qx::conv::Context ctx;
-  // Scale is tested elsewhere; here the structure of the input matters, so
-  // templates announcing thousands of objects are left out.
-  if (qx::conv::CTemplateFile(ctx, ltx).TotalObjects() > 2000) return 0;
   ctx.charMode = size > 0 && (data[0] & 1) ? 1 : 0;
   ctx.codePage = 1252;
-  qx::conv::ConvertTemplate(ctx, ltx, out);
+  if (fromFile) {
+    if (qx::conv::CTemplateFile(ctx, ltx).TotalObjects() > kMaxObjects) return 0;
+    qx::conv::ConvertTemplate(ctx, ltx, out);
+    return 0;
+  }
+  const qx::conv::CTemplateFile tpl(
+      ltx, std::make_shared<const qx::profile::Document>(
+               qx::profile::ParseFileBytes(std::string_view(reinterpret_cast<const char*>(data), size))));
+  if (tpl.TotalObjects() > kMaxObjects) return 0;
+  qx::conv::ConvertTemplate(ctx, tpl, out);
   return 0;
 }

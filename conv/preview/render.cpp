@@ -654,9 +654,19 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
     return result;
   }
   const Geometry g = LabelGeometry(t);
-  const double s = options.scale;
-  const int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
-  const int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
+  double s = options.scale;
+  int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
+  int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
+  Options fitted;
+  const Options* drawWith = &options;
+  if (options.fitPixels > 0 && static_cast<double>(width) * height > options.fitPixels) {
+    s *= std::sqrt(options.fitPixels / (static_cast<double>(width) * height));
+    width = std::max(1, static_cast<int>((2.0 * g.margin + g.length) * s));
+    height = std::max(1, static_cast<int>(g.width * s));
+    fitted = options;
+    fitted.scale = s;
+    drawWith = &fitted;
+  }
   if (static_cast<double>(width) * height > kMaxPixels || width > 32767 || height > 32767) {
     result.error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels; use a smaller --dpi or --scale";
@@ -673,7 +683,7 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
   result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
   result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
 
-  Painter painter(cr.get(), options, g, result.label);
+  Painter painter(cr.get(), *drawWith, g, result.label);
   // Objects in object order; entry i describes object i.
   for (std::size_t i = 0; i < t.objects.size(); ++i) {
     const ObjectRecord& obj = t.objects[i];

@@ -24,6 +24,9 @@ struct Options {
   std::uint16_t rowCodePage = 0;
   // Draw only the object of this index (object order); -1 draws all.
   int only = -1;
+  // When above 0: a label whose picture at `scale` would have more pixels
+  // than this is drawn at the smaller scale that fits (thumbnails).
+  double fitPixels = 0;
 };
 
 // An axis-aligned box in output pixels.

@@ -60,6 +60,9 @@ CTemplateFile::CTemplateFile(Context& ctx, std::string path, ReadPolicy policy)
       doc_(policy == ReadPolicy::kParseOnce ? ctx.profiles.Load(path_) : nullptr),
       policy_(policy) {}
 
+CTemplateFile::CTemplateFile(std::string path, std::shared_ptr<const profile::Document> contents)
+    : path_(std::move(path)), doc_(std::move(contents)), policy_(ReadPolicy::kParseOnce) {}
+
 std::optional<std::string> CTemplateFile::Raw(std::string_view section, std::string_view key,
                                               std::size_t buffer) const {
   std::shared_ptr<const profile::Document> doc = doc_;

@@ -45,8 +45,13 @@ class CTemplateFile {
   enum class ReadPolicy { kParseOnce, kRereadEveryKey };
 
   CTemplateFile(Context& ctx, std::string path, ReadPolicy policy = ReadPolicy::kParseOnce);
+  // A template whose contents are already parsed (see profile::ParseFileBytes);
+  // `path` still names the file for its folder, title and time.
+  CTemplateFile(std::string path, std::shared_ptr<const profile::Document> contents);
 
   const std::string& Path() const { return path_; }
+  // The parsed contents (null with kRereadEveryKey).
+  const std::shared_ptr<const profile::Document>& Contents() const { return doc_; }
 
   std::int32_t GetTemplateInt(std::string_view key) const;
   std::string GetTemplateString(std::string_view key) const;

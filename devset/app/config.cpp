@@ -61,6 +61,12 @@ bool SettingsFileIsReadOnly(const std::u16string& path) {
 }
 
 std::vector<std::u16string> ReadCompatibleModels(const std::u16string& settingsFile) {
+  auto doc = ini::Load(settingsFile);
+  if (!doc) return {};
+  return ReadCompatibleModels(*doc);
+}
+
+std::vector<std::u16string> ReadCompatibleModels(const profile::Document& settingsFile) {
   std::vector<std::u16string> names;
   std::u16string value = ini::GetString(settingsFile, u"Property", u"CompatibleModel", u"");
   std::size_t start = 0;
@@ -74,16 +80,19 @@ std::vector<std::u16string> ReadCompatibleModels(const std::u16string& settingsF
 }
 
 ModelList LoadModelList(const std::u16string& settingsFile, const ModelIdReader& readModelId) {
-  ModelList models;
   auto doc = ini::Load(settingsFile);
+  if (!doc) return {};
+  return LoadModelList(*doc, readModelId);
+}
+
+ModelList LoadModelList(const profile::Document& settingsFile, const ModelIdReader& readModelId) {
+  ModelList models;
   for (const auto& name : ReadCompatibleModels(settingsFile)) {
     ModelInfo m;
     m.Name = name;
-    if (doc) {
-      auto sec = ToUtf8(name);
-      m.SeriesCode = static_cast<std::int32_t>(profile::ReadInt(*doc, sec, "SeriesCode", 0));
-      m.ModelCode = static_cast<std::int32_t>(profile::ReadInt(*doc, sec, "ModelCode", 0));
-    }
+    auto sec = ToUtf8(name);
+    m.SeriesCode = static_cast<std::int32_t>(profile::ReadInt(settingsFile, sec, "SeriesCode", 0));
+    m.ModelCode = static_cast<std::int32_t>(profile::ReadInt(settingsFile, sec, "ModelCode", 0));
     std::u16string id;
     if (readModelId && readModelId(ModelRegistryKey(name), id)) m.ModelID = ToLower(id);
     models.push_back(std::move(m));
@@ -95,14 +104,24 @@ std::uint32_t ReadNoDisplayStartupError(const std::u16string& settingsFile) {
   return ini::GetInt(settingsFile, u"Property", u"NoDisplayStartupError", 255);
 }
 
+std::uint32_t ReadNoDisplayStartupError(const profile::Document& settingsFile) {
+  return ini::GetInt(settingsFile, u"Property", u"NoDisplayStartupError", 255);
+}
+
 std::optional<std::u16string> LookUpLanguageCode(const std::u16string& abbreviation,
                                                  const std::u16string& settingsFile) {
   if (abbreviation.empty() || settingsFile.empty()) return std::nullopt;
   auto doc = ini::Load(settingsFile);
   if (!doc) return std::nullopt;
-  auto code = ini::GetString(*doc, u"LangString", abbreviation, u"");
+  return LookUpLanguageCode(abbreviation, *doc);
+}
+
+std::optional<std::u16string> LookUpLanguageCode(const std::u16string& abbreviation,
+                                                 const profile::Document& settingsFile) {
+  if (abbreviation.empty()) return std::nullopt;
+  auto code = ini::GetString(settingsFile, u"LangString", abbreviation, u"");
   if (!code.empty()) return code;
-  code = ini::GetString(*doc, u"LangString", abbreviation.substr(0, 2), u"");
+  code = ini::GetString(settingsFile, u"LangString", abbreviation.substr(0, 2), u"");
   if (!code.empty()) return code;
   return std::nullopt;
 }
@@ -110,6 +129,14 @@ std::optional<std::u16string> LookUpLanguageCode(const std::u16string& abbreviat
 std::optional<std::u16string> ChooseLanguageCode(const std::u16string& settingsFile,
                                                  const LocaleSource& locale) {
   if (settingsFile.empty()) return std::nullopt;
+  // A file that cannot be read holds no code.
+  auto doc = ini::Load(settingsFile);
+  if (!doc) return std::nullopt;
+  return ChooseLanguageCode(*doc, locale);
+}
+
+std::optional<std::u16string> ChooseLanguageCode(const profile::Document& settingsFile,
+                                                 const LocaleSource& locale) {
   auto user = locale.user ? locale.user() : std::nullopt;
   if (!user) return std::nullopt;
   if (auto code = LookUpLanguageCode(*user, settingsFile)) return code;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "qx/platform/profile.h"
+
 namespace qx::devset {
 
 // One supported model.
@@ -43,11 +45,17 @@ bool SettingsFileIsReadOnly(const std::u16string& path);
 
 // "Property" / "CompatibleModel" split at ',' (empty pieces skipped, blanks
 // kept).
+// Each reader of the settings file also takes the file already read and
+// parsed; the path forms read it once and answer as if it were empty when it
+// cannot be read.
 std::vector<std::u16string> ReadCompatibleModels(const std::u16string& settingsFile);
+std::vector<std::u16string> ReadCompatibleModels(const profile::Document& settingsFile);
 ModelList LoadModelList(const std::u16string& settingsFile, const ModelIdReader& readModelId);
+ModelList LoadModelList(const profile::Document& settingsFile, const ModelIdReader& readModelId);
 
 // "Property" / "NoDisplayStartupError" (default 255).
 std::uint32_t ReadNoDisplayStartupError(const std::u16string& settingsFile);
+std::uint32_t ReadNoDisplayStartupError(const profile::Document& settingsFile);
 
 // Language code choice from the [LangString] section.
 struct LocaleSource {
@@ -56,7 +64,11 @@ struct LocaleSource {
 };
 std::optional<std::u16string> LookUpLanguageCode(const std::u16string& abbreviation,
                                                  const std::u16string& settingsFile);
+std::optional<std::u16string> LookUpLanguageCode(const std::u16string& abbreviation,
+                                                 const profile::Document& settingsFile);
 std::optional<std::u16string> ChooseLanguageCode(const std::u16string& settingsFile,
+                                                 const LocaleSource& locale);
+std::optional<std::u16string> ChooseLanguageCode(const profile::Document& settingsFile,
                                                  const LocaleSource& locale);
 
 // Whether a start-up message box reads right to left: the language code is

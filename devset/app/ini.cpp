@@ -98,7 +98,12 @@ std::uint32_t GetInt(const std::u16string& path, std::u16string_view section, st
                      std::int32_t def) {
   auto doc = Load(path);
   if (!doc) return static_cast<std::uint32_t>(def);
-  return profile::ReadInt(*doc, ToUtf8(section), ToUtf8(key), def);
+  return GetInt(*doc, section, key, def);
+}
+
+std::uint32_t GetInt(const profile::Document& doc, std::u16string_view section, std::u16string_view key,
+                     std::int32_t def) {
+  return profile::ReadInt(doc, ToUtf8(section), ToUtf8(key), def);
 }
 
 bool WriteString(const std::u16string& path, std::u16string_view section, std::u16string_view key,

@@ -37,6 +37,8 @@ std::u16string GetString(const profile::Document& doc, std::u16string_view secti
 // optional sign, `def` when the key is missing, 0 when nothing parses.
 std::uint32_t GetInt(const std::u16string& path, std::u16string_view section, std::u16string_view key,
                      std::int32_t def);
+std::uint32_t GetInt(const profile::Document& doc, std::u16string_view section, std::u16string_view key,
+                     std::int32_t def);
 
 // WritePrivateProfileStringW: sets one value and keeps every other line;
 // creates the file when it does not exist. False when the file cannot be

@@ -1,6 +1,11 @@
 // Settings files, imported settings files and last-settings files of any
 // content: the readers give their message ids and never read or write
 // outside a buffer.
+//
+// The readers take the file already parsed, so most inputs never touch the
+// disk; one input in kFileShare (chosen by its length, so a given input
+// always takes the same way) goes through the path forms, which read the
+// file and replace it, so that the file handling stays covered too.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "app/config.h"
 #include "app/ini.h"
@@ -16,31 +23,65 @@
 
 using namespace qx::devset;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                            ("qxdevset_import_fuzz_" + std::to_string(::getpid()) + ".ini");
+namespace {
+
+constexpr std::size_t kFileShare = 32;
+
+const std::u16string& FilePath() {
+  // In memory (tmpfs) where there is such a folder: the file is replaced
+  // durably, which on a disk costs a flush.
+  static const std::u16string path = [] {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const auto dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    return (dir / ("qxdevset_import_fuzz_" + std::to_string(::getpid()) + ".ini")).generic_u16string();
+  }();
+  return path;
+}
+
+void ThroughFile(const std::uint8_t* data, std::size_t size, const ModelInfo& model, BasicPage& page,
+                 std::vector<std::int32_t>& flags, const LocaleSource& locale) {
+  const std::u16string& file = FilePath();
   {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(ini::ToPath(file), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const std::u16string file = path.generic_u16string();
-
-  StringTable strings;
-  MemoryComboBox autoOff, position;
-  BasicPage page(autoOff, position);
-  page.Fill(strings);
-  ModelInfo model{u"QX-7100", 0x34, 0x60, u"qx7100"};
-  std::vector<std::int32_t> flags{0};
   ImportSettingsFile(file, model, page.GetItems(), &flags, 1);
   page.GetItems();  // Prepare on whatever the import selected
-
   auto models = LoadModelList(file, [](const std::u16string&, std::u16string&) { return false; });
   if (!models.empty()) ImportSettingsFile(file, models.front(), page.GetItems(), &flags, 1);
-  LocaleSource locale{[] { return std::optional<std::u16string>(u"ENU"); },
-                      [] { return std::optional<std::u16string>(u"DEU"); }};
   ChooseLanguageCode(file, locale);
   ReadNoDisplayStartupError(file);
   // An update in place on whatever the file held.
   ini::WriteString(file, u"Settings", u"AutoOff", u"3");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  StringTable strings;
+  MemoryComboBox autoOff, position;
+  BasicPage page(autoOff, position);
+  page.Fill(strings);
+  const ModelInfo model{u"QX-7100", 0x34, 0x60, u"qx7100"};
+  std::vector<std::int32_t> flags{0};
+  const LocaleSource locale{[] { return std::optional<std::u16string>(u"ENU"); },
+                            [] { return std::optional<std::u16string>(u"DEU"); }};
+  if (size % kFileShare == 0) {
+    ThroughFile(data, size, model, page, flags, locale);
+    return 0;
+  }
+
+  qx::profile::Document file =
+      qx::profile::Document::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  ImportSettingsFile(file, model, page.GetItems(), &flags, 1);
+  page.GetItems();  // Prepare on whatever the import selected
+  auto models = LoadModelList(file, [](const std::u16string&, std::u16string&) { return false; });
+  if (!models.empty()) ImportSettingsFile(file, models.front(), page.GetItems(), &flags, 1);
+  ChooseLanguageCode(file, locale);
+  ReadNoDisplayStartupError(file);
+  // The update in place as the file's copy in memory takes it.
+  file.SetValue("Settings", "AutoOff", "3");
+  (void)file.Serialize();
   return 0;
 }

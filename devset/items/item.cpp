@@ -89,7 +89,12 @@ int CComboItemTemplate::Export(const std::u16string& path) {
 
 int CComboItemTemplate::Import(const std::u16string& path) {
   if (path.empty()) return 0;
-  std::uint32_t value = ini::GetInt(path, u"Settings", ItemName, 255);
+  auto file = ini::Load(path);
+  return file ? ImportFrom(*file) : 0;
+}
+
+int CComboItemTemplate::ImportFrom(const profile::Document& file) {
+  std::uint32_t value = ini::GetInt(file, u"Settings", ItemName, 255);
   if (value == 255) return 0;
   SetCurSel = static_cast<std::int32_t>(value);
   return 1;

@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "comm/port.h"
 #include "items/combo.h"
+#include "qx/platform/profile.h"
 
 namespace qx::devset {
 
@@ -51,6 +52,8 @@ class ISettingItem {
   virtual int WriteCommand(IOutputFile& file) = 0;
   virtual int Export(const std::u16string& path) = 0;
   virtual int Import(const std::u16string& path) = 0;
+  // Import from a settings file already read and parsed.
+  virtual int ImportFrom(const profile::Document& file) = 0;
   virtual bool IsApplied() const = 0;
   virtual std::int32_t GetApplyCmdSize() const = 0;
   virtual void UpdateControl() = 0;
@@ -68,6 +71,7 @@ class CComboItemTemplate : public ISettingItem {
   int WriteCommand(IOutputFile& file) override;
   int Export(const std::u16string& path) override;
   int Import(const std::u16string& path) override;
+  int ImportFrom(const profile::Document& file) override;
   bool IsApplied() const override { return CurrentParam == SelectParam; }
   std::int32_t GetApplyCmdSize() const override { return ApplyCmdSize; }
   void UpdateControl() override;

@@ -20,6 +20,7 @@ class FailingItem final : public ISettingItem {
   int WriteCommand(IOutputFile&) override { return 0; }
   int Export(const std::u16string&) override { return 0; }
   int Import(const std::u16string&) override { return 0; }
+  int ImportFrom(const profile::Document&) override { return 0; }
   bool IsApplied() const override { return true; }
   std::int32_t GetApplyCmdSize() const override { return 6; }
   void UpdateControl() override {}

@@ -93,17 +93,24 @@ std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& mod
 std::int32_t ImportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
                                 std::vector<std::int32_t>* flags, std::int32_t count) {
   if (path.empty() || flags == nullptr || count <= 0) return msg::kImportUnreadable;
+  // Read once; every item and flag is answered from the parsed file.
   auto doc = ini::Load(path);
   if (!doc) return msg::kImportWrongPrinter;
-  auto driver = ini::GetString(*doc, u"Property", u"DriverName", u"");
+  return ImportSettingsFile(*doc, model, items, flags, count);
+}
+
+std::int32_t ImportSettingsFile(const profile::Document& file, const ModelInfo& model, const ItemList& items,
+                                std::vector<std::int32_t>* flags, std::int32_t count) {
+  if (flags == nullptr || count <= 0) return msg::kImportUnreadable;
+  auto driver = ini::GetString(file, u"Property", u"DriverName", u"");
   if (driver.empty() || driver != model.Name) return msg::kImportWrongPrinter;
-  if (profile::ReadInt(*doc, "Property", "FileVersion", 0) == 0) return msg::kImportWrongPrinter;
+  if (profile::ReadInt(file, "Property", "FileVersion", 0) == 0) return msg::kImportWrongPrinter;
   for (const auto& item : items) {
-    if (item->Import(path) == 1) item->UpdateControl();
+    if (item->ImportFrom(file) == 1) item->UpdateControl();
   }
   if (flags->size() < static_cast<std::size_t>(count)) flags->resize(static_cast<std::size_t>(count));
   for (std::int32_t n = 1; n <= count; ++n) {
-    std::uint32_t v = ini::GetInt(path, u"DisableCheck", u"Tab_" + DecimalText(n), 255);
+    std::uint32_t v = ini::GetInt(file, u"DisableCheck", u"Tab_" + DecimalText(n), 255);
     if (v == 255) return msg::kImportUnreadable;
     (*flags)[n - 1] = static_cast<std::int32_t>(v);
   }

@@ -28,6 +28,10 @@ std::int32_t ExportSettingsFile(const std::u16string& path, const ModelInfo& mod
 // Reads a settings file into the items (and their controls). 6507, 5019 or 5025.
 std::int32_t ImportSettingsFile(const std::u16string& path, const ModelInfo& model, const ItemList& items,
                                 std::vector<std::int32_t>* flags, std::int32_t count);
+// The same from a settings file already read and parsed (5019 stands for a
+// file that could not be read, so it is not given here).
+std::int32_t ImportSettingsFile(const profile::Document& file, const ModelInfo& model, const ItemList& items,
+                                std::vector<std::int32_t>* flags, std::int32_t count);
 
 // The last-settings file of a model: program path without extension, "_",
 // the model name, ".ini".

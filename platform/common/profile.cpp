@@ -146,6 +146,10 @@ Document Document::Parse(std::string_view bytes) {
     doc.impl_->bom = true;
   }
   auto& lines = doc.impl_->lines;
+  // One allocation for the line table (a CR LF pair counts twice here).
+  lines.reserve(static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(),
+                                                       [](char c) { return c == '\r' || c == '\n'; })) +
+                1);
   bool sawLf = false, sawCrlf = false;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -331,12 +335,12 @@ std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string
 }
 
 namespace {
-bool IsUtf16(const std::vector<unsigned char>& b) {
-  return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+bool IsUtf16(std::string_view b) {
+  return b.size() >= 2 && ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF'));
 }
 
-bool IsUtf8(const std::vector<unsigned char>& b) {
-  return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+bool IsUtf8(std::string_view b) {
+  return b.size() >= 3 && b[0] == '\xEF' && b[1] == '\xBB' && b[2] == '\xBF';
 }
 
 constexpr std::uint16_t kUtf8CodePage = 65001;
@@ -344,13 +348,13 @@ constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
 
 // A file with a UTF-16 byte order mark holds wide text: it is read in the
 // system's ANSI code page, as the ANSI profile functions hand it out.
-std::string Utf16ToAnsi(const std::vector<unsigned char>& b) {
-  bool little = b[0] == 0xFF;
+std::string Utf16ToAnsi(std::string_view b) {
+  bool little = b[0] == '\xFF';
   std::u16string wide;
   wide.reserve(b.size() / 2);
   for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-    unsigned lo = little ? b[i] : b[i + 1];
-    unsigned hi = little ? b[i + 1] : b[i];
+    unsigned lo = static_cast<unsigned char>(little ? b[i] : b[i + 1]);
+    unsigned hi = static_cast<unsigned char>(little ? b[i + 1] : b[i]);
     wide.push_back(static_cast<char16_t>(hi << 8 | lo));
   }
   return WideToAnsi(wide, AnsiCodePage(), kWhole);
@@ -358,9 +362,8 @@ std::string Utf16ToAnsi(const std::vector<unsigned char>& b) {
 
 // A file with a UTF-8 byte order mark is read as UTF-8 and handed out in
 // the ANSI code page in the same way.
-std::string Utf8ToAnsi(const std::vector<unsigned char>& b) {
-  std::string_view text(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3);
-  return WideToAnsi(AnsiToWide(text, kUtf8CodePage), AnsiCodePage(), kWhole);
+std::string Utf8ToAnsi(std::string_view b) {
+  return WideToAnsi(AnsiToWide(b.substr(3), kUtf8CodePage), AnsiCodePage(), kWhole);
 }
 
 // ANSI text (names and values given to a write) in UTF-8.
@@ -383,20 +386,21 @@ Loaded LoadFileInfo(const std::string& path) {
   auto bytes = ReadWholeFile(path);
   if (!bytes) return out;
   out.readable = true;
-  if (IsUtf16(*bytes)) {
-    out.wide = true;
-    out.doc = Document::Parse(Utf16ToAnsi(*bytes));
-  } else if (IsUtf8(*bytes)) {
-    out.utf8 = true;
-    out.doc = Document::Parse(Utf8ToAnsi(*bytes));
-    out.raw = Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  } else {
-    out.doc = Document::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  out.wide = IsUtf16(text);
+  out.utf8 = IsUtf8(text);
+  out.doc = ParseFileBytes(text);
+  if (out.utf8) out.raw = Document::Parse(text);
   return out;
 }
 
 }  // namespace
+
+Document ParseFileBytes(std::string_view bytes) {
+  if (IsUtf16(bytes)) return Document::Parse(Utf16ToAnsi(bytes));
+  if (IsUtf8(bytes)) return Document::Parse(Utf8ToAnsi(bytes));
+  return Document::Parse(bytes);
+}
 
 Document LoadDocument(const std::string& path) { return LoadFileInfo(path).doc; }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "csv_file.h"
 #include "database_body.h"
@@ -23,10 +24,15 @@ void Check(bool ok) {
 }
 
 const std::string& OutputPath() {
-  // A file of this process only (fuzzers may run side by side).
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("qx_csv_fuzzer_" + std::to_string(::getpid()) + ".xb3"))
-          .string();
+  // A file of this process only (fuzzers may run side by side), in memory
+  // (tmpfs) where there is such a folder: the writer replaces its file
+  // durably, which on a disk costs a flush per input.
+  static const std::string path = [] {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const auto dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    return (dir / ("qx_csv_fuzzer_" + std::to_string(::getpid()) + ".xb3")).string();
+  }();
   return path;
 }
 

@@ -83,6 +83,9 @@ class Cache {
 // page; a file that cannot be read gives an empty document. Use this (or Cache)
 // rather than parsing the raw bytes of a file.
 Document LoadDocument(const std::string& path);
+// The document a file holding these bytes reads as (LoadDocument on bytes
+// already in memory).
+Document ParseFileBytes(std::string_view bytes);
 
 // Whole-file helpers with the platform functions' semantics (the file is
 // read anew on every call).
