@@ -170,6 +170,7 @@ TEST_F(ProfileFile, Utf16IsReadInTheAnsiCodePage) {
     EXPECT_EQ(GetString(path, "S", "A", "", 260), "\xE9\x80");
     auto doc = LoadDocument(path);
     EXPECT_EQ(ReadString(doc, "s", "a", "", 260), "\xE9\x80");
+    EXPECT_EQ(ParseFileBytes(bytes).Serialize(), doc.Serialize());
     // Not rewritten in the ANSI code page.
     EXPECT_FALSE(WriteString(path, "S", "A", "x"));
     EXPECT_EQ(Read(path), bytes);
@@ -182,6 +183,7 @@ TEST_F(ProfileFile, Utf8WithByteOrderMarkIsReadInTheAnsiCodePage) {
   std::string path = Write("utf8.ini", bytes);
   EXPECT_EQ(GetString(path, "S\xE9", "A", "", 260), "caf\xE9 \x80");
   EXPECT_EQ(GetString(path, "S\xE9", "B", "", 260), "?");
+  EXPECT_EQ(ParseFileBytes(bytes).Serialize(), LoadDocument(path).Serialize());
   // A write keeps the file in UTF-8: names and value are converted, the
   // other lines stay as they were.
   EXPECT_TRUE(WriteString(path, "S\xE9", "C", "\xE0\x80"));

@@ -451,6 +451,13 @@ TEST(PreviewLibrary, CInterfaceAndErrors) {
   options.scale = 20;
   EXPECT_EQ(QxPreviewRender(huge.data(), huge.size(), &options, &picture, error, sizeof error), 0);
   EXPECT_NE(std::string(error).find("use a smaller"), std::string::npos) << error;
+  // Asked to fit a number of pixels, the same label is drawn smaller, every object included.
+  o.scale = 20;
+  o.fitPixels = 1 << 16;
+  const Result fitted = Render(huge, o);
+  ASSERT_TRUE(fitted.ok) << fitted.error;
+  EXPECT_LE(static_cast<double>(fitted.picture.width) * fitted.picture.height, o.fitPixels);
+  EXPECT_EQ(fitted.objects.size(), r.objects.size());
 }
 
 TEST(PreviewSymbologies, OverrideFile) {
