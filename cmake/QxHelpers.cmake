@@ -106,6 +106,8 @@ function(qx_add_fuzzer)
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  # Support shared by the harnesses (tools/fuzzing).
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tools/fuzzing)
   # New inputs go to a scratch folder of the build; seed folders are only read.
   set(work ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME})
   file(MAKE_DIRECTORY ${work})

@@ -5,7 +5,6 @@
 // most inputs are never written to a file; one input in kFileShare (chosen
 // by its length, so a given input always takes the same way) is written out
 // and converted from its path, so that reading the file stays covered too.
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +12,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "drivers.h"
+#include "scratch_folder.h"
 #include "template_file.h"
 
 namespace {
@@ -26,21 +25,6 @@ constexpr std::size_t kFileShare = 32;
 // templates announcing more objects than this are left out.
 constexpr std::uint32_t kMaxObjects = 2000;
 
-// The conversion writes its output to a file, and the header takes the
-// template file's name and time: a folder in memory (tmpfs) where there is
-// one keeps that cheap.
-std::string Scratch(const char* name) {
-  static const std::string dir = [] {
-    std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
-    const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-    auto d = base / ("qxconv-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
-  return dir + "/" + name;
-}
-
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -49,8 +33,8 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string ltx = Scratch("t.ltx");
-  static const std::string out = Scratch("t.xb3");
+  static const std::string ltx = qx::fuzzing::ScratchFolder::Path("t.ltx");
+  static const std::string out = qx::fuzzing::ScratchFolder::Path("t.xb3");
   const bool fromFile = size % kFileShare == 0;
   if (fromFile) {
     WriteFile(ltx, data, size);

@@ -6,7 +6,6 @@
 // disk; one input in kFileShare (chosen by its length, so a given input
 // always takes the same way) goes through the path forms, which read the
 // file and replace it, so that the file handling stays covered too.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,10 +13,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "app/config.h"
 #include "app/ini.h"
+#include "scratch_folder.h"
 #include "ui/files.h"
 #include "ui/page.h"
 
@@ -28,14 +27,8 @@ namespace {
 constexpr std::size_t kFileShare = 32;
 
 const std::u16string& FilePath() {
-  // In memory (tmpfs) where there is such a folder: the file is replaced
-  // durably, which on a disk costs a flush.
-  static const std::u16string path = [] {
-    std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
-    const auto dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-    return (dir / ("qxdevset_import_fuzz_" + std::to_string(::getpid()) + ".ini")).generic_u16string();
-  }();
+  static const std::u16string path =
+      std::filesystem::path(qx::fuzzing::ScratchFolder::Path("import.ini")).generic_u16string();
   return path;
 }
 

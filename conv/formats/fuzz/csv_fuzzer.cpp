@@ -1,7 +1,6 @@
 // Reads arbitrary bytes as a CSV database and writes its database body.
 // Checks that the row layout stays inside the field list and that the key
 // index and row area add up to the body written.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "csv_file.h"
 #include "database_body.h"
+#include "scratch_folder.h"
 
 using namespace qx::conv;
 
@@ -24,15 +23,7 @@ void Check(bool ok) {
 }
 
 const std::string& OutputPath() {
-  // A file of this process only (fuzzers may run side by side), in memory
-  // (tmpfs) where there is such a folder: the writer replaces its file
-  // durably, which on a disk costs a flush per input.
-  static const std::string path = [] {
-    std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
-    const auto dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-    return (dir / ("qx_csv_fuzzer_" + std::to_string(::getpid()) + ".xb3")).string();
-  }();
+  static const std::string path = qx::fuzzing::ScratchFolder::Path("out.xb3");
   return path;
 }
 

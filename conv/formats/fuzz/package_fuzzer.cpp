@@ -1,6 +1,5 @@
 // Packages arbitrary bytes as a download file, in memory and through the
 // files of the package writer, and checks the package's size and layout.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +8,10 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "package_writer.h"
+#include "scratch_folder.h"
 
 using namespace qx::conv;
 
@@ -42,17 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wrapped.size() == expected);
   if (size > 128) Check(std::equal(wrapped.begin() + 128, wrapped.begin() + 132, data + 16));
 
-  // Files of this process only (fuzzers may run side by side), in memory
-  // (tmpfs) where there is such a folder: the writer replaces its file
-  // durably, which on a disk costs a flush per input.
-  static const std::string base = [] {
-    std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
-    const auto dir = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-    return (dir / ("qx_package_fuzzer_" + std::to_string(::getpid()))).string();
-  }();
-  static const std::string input = base + ".xb3";
-  static const std::string output = base + ".qpk";
+  static const std::string input = qx::fuzzing::ScratchFolder::Path("in.xb3");
+  static const std::string output = qx::fuzzing::ScratchFolder::Path("out.qpk");
   std::remove(output.c_str());
   if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
