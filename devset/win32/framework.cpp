@@ -8,9 +8,15 @@ namespace {
 
 HINSTANCE g_resources = nullptr;
 StringTable g_strings;
-std::u16string g_appName = u"Device settings";
 HWND g_mainWindow = nullptr;
 std::map<HWND, std::function<bool(MSG&)>> g_preTranslators;
+
+// The title of message boxes; built on first use, so that a failed
+// allocation is thrown to a caller.
+std::u16string& AppNameStorage() {
+  static std::u16string name = u"Device settings";
+  return name;
+}
 
 // Offers the message to the window it is for and then to its parents.
 bool PreTranslateChain(MSG& msg) {
@@ -59,8 +65,8 @@ void SetResourceModule(HINSTANCE module) { g_resources = module; }
 const StringTable& Strings() { return g_strings; }
 void SetStrings(StringTable strings) { g_strings = std::move(strings); }
 std::u16string LoadText(std::uint32_t id) { return g_strings.Load(id); }
-void SetAppName(const std::u16string& name) { g_appName = name; }
-const std::u16string& AppName() { return g_appName; }
+void SetAppName(const std::u16string& name) { AppNameStorage() = name; }
+const std::u16string& AppName() { return AppNameStorage(); }
 void SetMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
 HWND MainWindow() { return g_mainWindow; }
 
@@ -74,7 +80,7 @@ int DialogMessageBox(HWND window, UINT style, const std::u16string& text) {
     style |= MB_RTLREADING | MB_RIGHT;
   }
   HWND owner = g_mainWindow != nullptr && IsWindow(g_mainWindow) ? GetLastActivePopup(g_mainWindow) : nullptr;
-  int answer = MessageBoxW(owner, W(text).c_str(), W(g_appName).c_str(), style);
+  int answer = MessageBoxW(owner, W(text).c_str(), W(AppName()).c_str(), style);
   // The owner takes the keyboard again (not every window manager gives the
   // activation back by itself).
   if (owner != nullptr && IsWindowVisible(owner) && IsWindowEnabled(owner)) SetActiveWindow(owner);

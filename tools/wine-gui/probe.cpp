@@ -196,7 +196,8 @@ std::string IconColour(HWND icon) {
   int red = 0, yellow = 0, blue = 0;
   auto* px = static_cast<const unsigned char*>(bits);
   for (int i = 0; bits != nullptr && i < w * h; ++i) {
-    int b = px[4 * i], g = px[4 * i + 1], rr = px[4 * i + 2];
+    const std::size_t at = 4 * static_cast<std::size_t>(i);
+    int b = px[at], g = px[at + 1], rr = px[at + 2];
     int hi = std::max(rr, std::max(g, b)), lo = std::min(rr, std::min(g, b));
     if (hi - lo < 60) continue;  // grey, white, black: no hue
     int hue = 0;
@@ -899,6 +900,7 @@ int main(int argc, char** argv) {
   // Plain line ends for the script reading the answers.
   _setmode(_fileno(stdout), _O_BINARY);
   char buffer[8192];
+  int status = 0;
   while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
     std::string line(buffer);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -907,8 +909,13 @@ int main(int argc, char** argv) {
     if (words[0] == "quit") break;
     Dispatch(words);
     std::printf(".\n");
-    std::fflush(stdout);
+    // The script reads each answer before it sends the next command: when
+    // the answer cannot reach it, there is no one left to serve.
+    if (std::fflush(stdout) != 0) {
+      status = 1;
+      break;
+    }
   }
   for (auto& [pid, handle] : processes) CloseHandle(handle);
-  return 0;
+  return status;
 }

@@ -160,9 +160,9 @@ std::vector<ProfileCase> Corpus() {
   return corpus;
 }
 
-const std::vector<std::size_t> kBufferSizes = {1,   2,   3,   4,   5,   6,   8,   30,  259,
-                                               260, 261, 271, 300, 301, 302, 303, 1000};
-const std::vector<const char*> kDefaults = {"dflt", "dflt  ", "", "'q'", " d "};
+constexpr std::size_t kBufferSizes[] = {1,   2,   3,   4,   5,   6,   8,   30,  259,
+                                        260, 261, 271, 300, 301, 302, 303, 1000};
+constexpr const char* kDefaults[] = {"dflt", "dflt  ", "", "'q'", " d "};
 
 std::string SystemString(const std::string& file, const char* section, const char* key, const char* def,
                          std::size_t size) {
@@ -412,6 +412,7 @@ using CommonVsscanfFn = int(__cdecl*)(unsigned long long, const char*, std::size
 
 CommonVsscanfFn g_ucrtScan = nullptr;
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, as it stands in for the run-time's sscanf
 int __cdecl UcrtSscanf(const char* text, const char* format, ...) {
   va_list args;
   va_start(args, format);

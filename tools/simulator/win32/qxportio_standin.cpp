@@ -84,7 +84,7 @@ bool ParseTcp(const std::string& text, sockaddr_in& out) {
   if (host == "localhost") host = "127.0.0.1";
   if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  int number = std::atoi(port.c_str());
+  const long number = std::strtol(port.c_str(), nullptr, 10);
   if (number < 1 || number > 65535) return false;
   in_addr address{};
   if (inet_pton(AF_INET, host.c_str(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127) return false;

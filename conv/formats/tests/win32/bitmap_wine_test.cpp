@@ -100,7 +100,8 @@ std::vector<bool> PlatformBlack(const std::vector<std::uint8_t>& file, const std
     const std::uint8_t* row = bits.data() + stride * static_cast<std::size_t>(y);
     for (int x = 0; x < width; ++x) {
       if (depth == 24) {
-        out.push_back(row[3 * x] + row[3 * x + 1] + row[3 * x + 2] <= 382);
+        const std::size_t at = 3 * static_cast<std::size_t>(x);
+        out.push_back(row[at] + row[at + 1] + row[at + 2] <= 382);
       } else {
         out.push_back(black[(row[x / 8] >> (7 - x % 8)) & 1]);
       }
@@ -123,6 +124,7 @@ std::vector<Fixture> Fixtures() {
   // Every 8-bit channel value that matters: a grey ramp plus random colours
   // and colours around the boundary.
   std::vector<Rgb> colours;
+  colours.reserve(256 + 256 + 25 + 10);
   for (int g = 0; g < 256; ++g)
     colours.push_back(
         {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g)});
@@ -307,7 +309,7 @@ TEST(BitmapReductionAgainstPlatform, EveryPixelAgrees) {
     }
     EXPECT_EQ(differ, 0);
     ++compared;
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
   }
   std::printf("compared %d bitmaps with the platform\n", compared);
 }
@@ -381,7 +383,7 @@ TEST(BitmapReductionAgainstPlatform, RefusedFiles) {
                   platformLoads ? "loads" : "refuses");
     }
   }
-  std::remove(path.c_str());
+  (void)std::remove(path.c_str());
 }
 
 }  // namespace

@@ -30,11 +30,15 @@ class Peer {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     int length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, 4);
+    // On failure accept() below fails at once and the port stays 0.
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        listen(listener_, 4) != 0) {
+      ADD_FAILURE() << "loopback peer: cannot listen, Winsock error " << WSAGetLastError();
+    } else {
+      port_ = ntohs(address.sin_port);
+    }
     thread_ = std::thread([this, requests] {
       SOCKET s = accept(listener_, nullptr, nullptr);
       for (int i = 0; i < requests && s != INVALID_SOCKET; ++i) {
