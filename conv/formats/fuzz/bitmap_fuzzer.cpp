@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MonoImage& rot = image.Current();
     const auto raster = BuildImageRaster(rot, image.Polarity(), kMaxRasterBits, rot.width + 1);
     const std::size_t r = RasterRowBytes(kMaxRasterBits);
-    std::vector<std::uint8_t> coded(RunLengthBound(r) * static_cast<std::size_t>(rot.width + 1));
-    (void)RunLengthCodeRows(raster.data(), r, static_cast<std::size_t>(rot.width + 1), coded.data());
+    const std::size_t rows = static_cast<std::size_t>(rot.width) + 1;
+    std::vector<std::uint8_t> coded(RunLengthBound(r) * rows);
+    (void)RunLengthCodeRows(raster.data(), r, rows, coded.data());
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "package_writer.h"
@@ -27,7 +28,7 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
     std::uint8_t buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
+    (void)std::fclose(f);  // read only: nothing to lose
   }
   return out;
 }
@@ -43,11 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::string input = qx::fuzzing::ScratchFolder::Path("in.xb3");
   static const std::string output = qx::fuzzing::ScratchFolder::Path("out.qpk");
-  std::remove(output.c_str());
-  if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  // A stale package or a short input file would be taken for the writer's
+  // fault below: they stop the run here instead.
+  std::error_code removed;
+  std::filesystem::remove(output, removed);
+  Check(!removed);
+  std::FILE* f = std::fopen(input.c_str(), "wb");
+  Check(f != nullptr);
+  Check(size == 0 || std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
   bool reported = false;
   CPackageWriter writer([&](const std::string&) { reported = true; });
   const bool ok = writer.Write(input, output);
