@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # clang-tidy with the checks of .clang-tidy (bug-prone, CERT, performance and
 # concurrency groups; every finding is an error) over each translation unit
-# of ours that the native build compiles: libraries, programs, tests, tools
-# and benchmarks, and through them the headers of the tree. Build folders,
+# of ours, and through them the headers of the tree. Build folders,
 # GoogleTest and system headers are left out. Every run checks every file:
-# a fresh clone has no record of what an earlier run saw. Needs the native
-# preset in the run (its compile_commands.json).
+# a fresh clone has no record of what an earlier run saw. One pass per
+# preset of the run, each over the units the native build does not compile:
+#  native: libraries, programs, tests, tools and benchmarks;
+#  win64:  the Windows-only sources (platform, the settings dialog program,
+#          Windows tests and tools), parsed as for MinGW x64 with the C and
+#          C++ headers the MinGW compiler uses;
+#  asan:   the fuzz harnesses.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 presets=" $* "
-if [[ "$presets" != *" native "* ]]; then
-  echo "clang-tidy: skipped, it analyses the native build, which is not in this run"
+passes=()
+for p in native win64 asan; do
+  [[ "$presets" == *" $p "* ]] && passes+=("$p")
+done
+if [ ${#passes[@]} -eq 0 ]; then
+  echo "clang-tidy: skipped, it analyses the native, win64 and asan builds, none of which is in this run"
   exit 0
 fi
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
@@ -20,38 +28,94 @@ if [ -z "$tidy" ] || [ -z "$runner" ]; then
   echo "clang-tidy: clang-tidy or run-clang-tidy missing, skipped"
   exit 0
 fi
-db=build/native/compile_commands.json
-if [ ! -f "$db" ]; then
-  cmake --preset native >/dev/null || { echo "clang-tidy: cannot configure the native preset"; exit 1; }
-fi
-# Our translation units, as anchored patterns for run-clang-tidy.
-mapfile -t files < <(python3 - "$root" "$db" <<'PY'
-import json, os, re, sys
-root, db = sys.argv[1], sys.argv[2]
-seen = set()
-for entry in json.load(open(db)):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    rel = os.path.relpath(path, root)
-    if rel.startswith("..") or rel.startswith("build/") or "googletest" in rel or path in seen:
-        continue
-    seen.add(path)
-    print("^" + re.escape(path) + "$")
-PY
-)
-if [ ${#files[@]} -eq 0 ]; then
-  echo "clang-tidy: no translation unit of ours in $db"
-  exit 1
-fi
+# The other passes leave out what the native pass covers: its database is
+# needed by all of them (configuring is enough).
+for p in native "${passes[@]}"; do
+  if [ ! -f "build/$p/compile_commands.json" ]; then
+    cmake --preset "$p" >/dev/null || { echo "clang-tidy: cannot configure the $p preset"; exit 1; }
+  fi
+done
 # Headers of the tree's own folders; the build folder's are not ours.
 dirs=$(find . -mindepth 1 -maxdepth 1 -type d ! -name build ! -name '.*' -printf '%f\n' | sort | paste -sd'|')
-echo "clang-tidy: ${#files[@]} translation units of the native build"
-start=$(date +%s)
-# run-clang-tidy prints each command line and colours clang-tidy's output:
-# both are dropped, as are the counts of findings in system headers.
-"$runner" -clang-tidy-binary "$tidy" -p build/native -j 2 -quiet -header-filter="^$root/($dirs)/" "${files[@]}" 2>&1 |
-  sed -e 's/\x1b\[[0-9;]*m//g' | grep -v -E "^$tidy |^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings"
-status=${PIPESTATUS[0]}
-echo "clang-tidy: $(( $(date +%s) - start )) s"
+
+# Our C and C++ translation units of build/$1 as anchored patterns for
+# run-clang-tidy; with a second database, without the units it compiles too.
+units() {
+  python3 - "$root" "$@" <<'PY'
+import json, os, re, sys
+root = sys.argv[1]
+def ours(db):
+    found = set()
+    for entry in json.load(open(db)):
+        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        rel = os.path.relpath(path, root)
+        if rel.startswith("..") or rel.startswith("build/") or "googletest" in rel:
+            continue
+        if path.endswith((".c", ".cc", ".cpp")):
+            found.add(path)
+    return found
+files = ours(sys.argv[2])
+for other in sys.argv[3:]:
+    files -= ours(other)
+for path in sorted(files):
+    print("^" + re.escape(path) + "$")
+PY
+}
+
+# MinGW's C++ and C header folders, in the compiler's order, without GCC's
+# own folders (intrinsics written for GCC's builtins): clang brings its own.
+mingw_args() {
+  local cxx own fixed dir
+  cxx=$(command -v x86_64-w64-mingw32-g++-posix || command -v x86_64-w64-mingw32-g++ || true)
+  [ -n "$cxx" ] || return 1
+  own=$(realpath -m "$("$cxx" -print-file-name=include)")
+  fixed=$(realpath -m "$("$cxx" -print-file-name=include-fixed)")
+  echo "-extra-arg=--target=x86_64-w64-mingw32"
+  # The compile commands are GCC's: warning options clang does not know.
+  echo "-extra-arg=-Wno-unknown-warning-option"
+  # The headers spell their long constants with a lower-case suffix in one
+  # macro; it stands in every Windows constant our code names (cert-dcl16-c
+  # would report each use, at no line of ours). Same type, upper case.
+  echo "-extra-arg=-D__MSABI_LONG(x)=x##L"
+  "$cxx" -E -x c++ - -v </dev/null 2>&1 | sed -n '/^#include <\.\.\.> search starts here:$/,/^End of search list\.$/p' | sed '1d;$d' |
+    while read -r dir; do
+      dir=$(realpath -m "$dir")
+      [ "$dir" = "$own" ] || [ "$dir" = "$fixed" ] || echo "-extra-arg=-isystem$dir"
+    done
+}
+
+status=0
+for p in "${passes[@]}"; do
+  extra=()
+  case "$p" in
+    native) mapfile -t files < <(units "build/native/compile_commands.json") ;;
+    *) mapfile -t files < <(units "build/$p/compile_commands.json" "build/native/compile_commands.json") ;;
+  esac
+  if [ "$p" = win64 ]; then
+    if ! mapfile -t extra < <(mingw_args) || [ ${#extra[@]} -eq 0 ]; then
+      echo "clang-tidy: win64: the MinGW compiler is missing"
+      status=1
+      continue
+    fi
+    # Win32 hands pointers and handles over as integers (window long,
+    # message results): see .clang-tidy.
+    extra+=("-checks=-performance-no-int-to-ptr")
+  fi
+  if [ ${#files[@]} -eq 0 ]; then
+    echo "clang-tidy: $p: no translation unit of ours in build/$p/compile_commands.json"
+    status=1
+    continue
+  fi
+  echo "clang-tidy: $p: ${#files[@]} translation units"
+  start=$(date +%s)
+  # run-clang-tidy prints each command line and colours clang-tidy's output:
+  # both are dropped, as are the counts of findings in system headers.
+  "$runner" -clang-tidy-binary "$tidy" -p "build/$p" -j 2 -quiet -header-filter="^$root/($dirs)/" "${extra[@]}" "${files[@]}" 2>&1 |
+    sed -e 's/\x1b\[[0-9;]*m//g' | grep -v -E "^$tidy |^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings"
+  pass_status=${PIPESTATUS[0]}
+  echo "clang-tidy: $p: $(( $(date +%s) - start )) s"
+  [ "$pass_status" -eq 0 ] || status=1
+done
 if [ "$status" -ne 0 ]; then
   echo "clang-tidy: the findings above are errors (fix them, or see .clang-tidy for how checks are tuned)"
   exit 1
