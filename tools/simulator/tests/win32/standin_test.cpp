@@ -60,8 +60,10 @@ class Peer {
     });
   }
   ~Peer() {
-    thread_.join();
+    // Closing the listener ends an accept() still waiting (a test that
+    // stopped before it connected), so the join cannot hang.
     closesocket(listener_);
+    thread_.join();
   }
   int port() const { return port_; }
 
