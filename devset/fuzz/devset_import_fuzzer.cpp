@@ -32,6 +32,18 @@ const std::u16string& FilePath() {
   return path;
 }
 
+// Every reader of a settings file, on a path or on a parsed document.
+template <typename Source>
+void ReadEverything(const Source& file, const ModelInfo& model, BasicPage& page,
+                    std::vector<std::int32_t>& flags, const LocaleSource& locale) {
+  ImportSettingsFile(file, model, page.GetItems(), &flags, 1);
+  page.GetItems();  // Prepare on whatever the import selected
+  auto models = LoadModelList(file, [](const std::u16string&, std::u16string&) { return false; });
+  if (!models.empty()) ImportSettingsFile(file, models.front(), page.GetItems(), &flags, 1);
+  ChooseLanguageCode(file, locale);
+  ReadNoDisplayStartupError(file);
+}
+
 void ThroughFile(const std::uint8_t* data, std::size_t size, const ModelInfo& model, BasicPage& page,
                  std::vector<std::int32_t>& flags, const LocaleSource& locale) {
   const std::u16string& file = FilePath();
@@ -39,12 +51,7 @@ void ThroughFile(const std::uint8_t* data, std::size_t size, const ModelInfo& mo
     std::ofstream out(ini::ToPath(file), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  ImportSettingsFile(file, model, page.GetItems(), &flags, 1);
-  page.GetItems();  // Prepare on whatever the import selected
-  auto models = LoadModelList(file, [](const std::u16string&, std::u16string&) { return false; });
-  if (!models.empty()) ImportSettingsFile(file, models.front(), page.GetItems(), &flags, 1);
-  ChooseLanguageCode(file, locale);
-  ReadNoDisplayStartupError(file);
+  ReadEverything(file, model, page, flags, locale);
   // An update in place on whatever the file held.
   ini::WriteString(file, u"Settings", u"AutoOff", u"3");
 }
@@ -67,12 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   qx::profile::Document file =
       qx::profile::Document::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  ImportSettingsFile(file, model, page.GetItems(), &flags, 1);
-  page.GetItems();  // Prepare on whatever the import selected
-  auto models = LoadModelList(file, [](const std::u16string&, std::u16string&) { return false; });
-  if (!models.empty()) ImportSettingsFile(file, models.front(), page.GetItems(), &flags, 1);
-  ChooseLanguageCode(file, locale);
-  ReadNoDisplayStartupError(file);
+  ReadEverything(file, model, page, flags, locale);
   // The update in place as the file's copy in memory takes it.
   file.SetValue("Settings", "AutoOff", "3");
   (void)file.Serialize();
