@@ -172,6 +172,14 @@ bool BeginWide(std::unique_ptr<FileReplacement::Impl>& impl, const std::wstring&
   impl.reset();
   return false;
 }
+
+// Puts the file pointer at `offset`; false past what the system can address.
+bool SeekTo(HANDLE handle, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return false;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0;
+}
 }  // namespace
 
 bool FileReplacement::Begin(const std::string& path) { return BeginWide(impl_, Wide(path)); }
@@ -180,12 +188,7 @@ bool FileReplacement::Begin(const std::u16string& path) { return BeginWide(impl_
 bool FileReplacement::Active() const { return impl_ && impl_->handle != INVALID_HANDLE_VALUE; }
 
 bool FileReplacement::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
-  if (!Active()) return false;
-  LARGE_INTEGER at{};
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
-      !SetFilePointerEx(impl_->handle, at, nullptr, FILE_BEGIN))
-    return false;
+  if (!Active() || !SeekTo(impl_->handle, offset)) return false;
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
     DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -199,12 +202,7 @@ bool FileReplacement::WriteAt(std::uint64_t offset, const void* data, std::size_
 
 bool FileReplacement::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) {
   got = 0;
-  if (!Active()) return false;
-  LARGE_INTEGER at{};
-  at.QuadPart = static_cast<LONGLONG>(offset);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
-      !SetFilePointerEx(impl_->handle, at, nullptr, FILE_BEGIN))
-    return false;
+  if (!Active() || !SeekTo(impl_->handle, offset)) return false;
   auto* p = static_cast<unsigned char*>(data);
   while (got < size) {
     DWORD chunk = (size - got) > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size - got);
