@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "../../formats/tests/bmp_builder.h"
+#include "qx/testing/bmp_builder.h"
 #include "bitmap_body.h"
 #include "bitmap_image.h"
 #include "drivers.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../formats/tests/bmp_builder.h"
-#include "conv_test_util.h"
+#include "qx/testing/bmp_builder.h"
+#include "qx/testing/conv_util.h"
 #include "drivers.h"
 #include "package_writer.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 #include "qx/platform/system_info.h"
 
 namespace qx::conv {

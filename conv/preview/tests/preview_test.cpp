@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "conv_test_util.h"
+#include "qx/testing/bmp_builder.h"
+#include "qx/testing/conv_util.h"
 #include "drivers.h"
 #include "library.h"
 #include "qxpreview.h"

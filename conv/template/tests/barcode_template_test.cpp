@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 #include "drivers.h"
 
 namespace qx::conv {

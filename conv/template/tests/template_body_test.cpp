@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 #include "drivers.h"
 
 namespace qx::conv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 #include "drivers.h"
 #include "records.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../bmp_builder.h"
+#include "qx/testing/bmp_builder.h"
 #include "bitmap_image.h"
 
 namespace qx::conv {
