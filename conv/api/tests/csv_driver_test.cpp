@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "qx/testing/conv_util.h"
 #include "database_body.h"
 #include "drivers.h"
 #include "qx/platform/files.h"
 #include "qx/platform/system_info.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
