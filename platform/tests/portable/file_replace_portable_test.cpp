@@ -1,6 +1,8 @@
 // Pipes, devices and permissions on POSIX systems.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +56,89 @@ TEST_F(FileReplacePosix, ReplacementKeepsTheModeAndFollowsLinks) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   std::ifstream in(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "through the link");
+}
+
+// Special mode bits stay only with the owner: run as an unprivileged user,
+// a replacement cannot give the file back to its owner, and a set-user-ID
+// program would otherwise run as the writer. Needs root to make the users.
+TEST_F(FileReplacePosix, SpecialModeBitsStayOnlyWithTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(::chmod(folder_.Root().c_str(), 0777), 0);
+  const std::string path = Path("tool");
+  struct Case {
+    bool asOtherUser;
+    mode_t expected;
+    uid_t owner;
+  };
+  for (const Case c : {Case{false, 07755, 0}, Case{true, 0755, 65534}}) {
+    SCOPED_TRACE(c.asOtherUser);
+    std::ofstream(path) << "old";
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 07755), 0);
+    if (c.asOtherUser) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && ReplaceFileContents(path, "new") ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      ASSERT_TRUE(ReplaceFileContents(path, "new"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_uid, c.owner);
+  }
+}
+
+// Symbolic links stay links whether or not their file exists; a hard link is
+// another name of the old file and keeps its contents; a loop of links is
+// refused with nothing written.
+TEST_F(FileReplacePosix, LinksStayLinksAndHardLinksKeepTheOldFile) {
+  auto read = [](const std::string& p) { return test::ReadFileText(p); };
+  auto isLink = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("sub/target.ini", Path("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dangling", Path("chain").c_str()), 0);
+  ASSERT_TRUE(ReplaceFileContents(Path("chain"), "made through two links"));
+  EXPECT_TRUE(isLink(Path("chain")));
+  EXPECT_TRUE(isLink(Path("dangling")));
+  EXPECT_EQ(read(Path("sub/target.ini")), "made through two links");
+  // Only the target and the two links: no temporary file left anywhere.
+  const auto entries = std::distance(std::filesystem::recursive_directory_iterator(folder_.Root()),
+                                     std::filesystem::recursive_directory_iterator());
+  EXPECT_EQ(entries, 4);  // sub, sub/target.ini, dangling, chain
+
+  const std::string file = Path("doc.ini");
+  std::ofstream(file) << "old";
+  ASSERT_EQ(::link(file.c_str(), Path("other-name.ini").c_str()), 0);
+  ASSERT_TRUE(ReplaceFileContents(file, "new"));
+  EXPECT_EQ(read(file), "new");
+  EXPECT_EQ(read(Path("other-name.ini")), "old");
+
+  ASSERT_EQ(::symlink("loop-b", Path("loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", Path("loop-b").c_str()), 0);
+  EXPECT_FALSE(ReplaceFileContents(Path("loop-a"), "x"));
+  EXPECT_TRUE(isLink(Path("loop-a")));
+  EXPECT_TRUE(isLink(Path("loop-b")));
+}
+
+// Extended attributes belong to the old inode and are not carried over
+// (where the file system takes them at all).
+TEST_F(FileReplacePosix, ExtendedAttributesAreNotCarriedOver) {
+  const std::string file = Path("doc.ini");
+  std::ofstream(file) << "old";
+  if (::setxattr(file.c_str(), "user.qx", "1", 1, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  ASSERT_TRUE(ReplaceFileContents(file, "new"));
+  char value[4];
+  EXPECT_LT(::getxattr(file.c_str(), "user.qx", value, sizeof value), 0);
 }
 
 }  // namespace

@@ -1,13 +1,30 @@
 #pragma once
 // Files written on behalf of a user are never changed in place: the new
 // contents go to a temporary file in the same folder, which is flushed to
-// disk and then renamed over the old file in one step. A failure at any
+// disk and then put in the old file's place in one step. A failure at any
 // step leaves the old file as it was (or no file, when there was none) and
 // no temporary file behind.
 //
 // Documents are regular files only: a path naming a directory, a pipe, a
 // device or a socket is refused before anything is read or written, and no
 // call blocks on such a path.
+//
+// What a replacement keeps of the old file:
+// - POSIX systems: a symbolic link stays a link; the file at the end of the
+//   chain of links is replaced, or created when the last link dangles. The
+//   mode bits are kept; the owner and group only where the process may set
+//   them (a privileged one), and the set-user-ID, set-group-ID and sticky
+//   bits only together with the owner. The new file is a new inode: another
+//   hard link to the old file keeps the old contents, and access-control
+//   lists and extended attributes are not carried over (the folder's default
+//   ACL applies). The rename is made durable by flushing the folder.
+// - Windows: the path is replaced as named, through ReplaceFileW, which
+//   keeps the old file's attributes, security descriptor and streams (where
+//   the file system can merge them). When it cannot, the commit fails and
+//   the old file stays; only a file that does not exist is put in place by
+//   a move, written through to the disk. The contents are flushed before the
+//   replacement; the replacement itself is as durable as the file system
+//   makes a rename.
 //
 // Paths come in two forms: `std::string` in the system's ANSI code page
 // (bytes as they are on other systems) and `std::u16string` (UTF-16; UTF-8
@@ -61,11 +78,14 @@ class FileReplacement {
   // Reads up to `size` bytes at `offset` into `got`; false on a failure.
   bool ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
 
-  // Flushes the temporary file to disk, gives it the old file's permissions,
-  // renames it over the target and flushes the folder. False when any step
-  // fails; the temporary file is then gone and the target untouched (the
-  // last step, flushing the folder, fails after the rename: the new file is
-  // in place but may not survive a crash, and the result says failure).
+  // Gives the temporary file what it keeps of the old one (see above),
+  // flushes it to disk and puts it in the target's place. False when any
+  // step fails; the temporary file is then gone and the target untouched
+  // (two exceptions, both reported as failure: on POSIX systems flushing the
+  // folder fails after the rename, and the new file is in place but may not
+  // survive a crash; on Windows the system removed the old file but could
+  // not put the new one in place, which is then left beside it, the only
+  // copy of the contents).
   bool Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard();
