@@ -144,7 +144,19 @@ bool TempFile::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::s
 }
 
 // ReplaceFileW gives the new file the old one's attributes and security.
-bool TempFile::TakeOver(const Original& /*original*/) { return IsOpen(); }
+// The attributes are also set here, before it runs, for the systems where it
+// does not carry them over (Wine). Read-only is left to ReplaceFileW: a
+// read-only new file could not be put in place.
+bool TempFile::TakeOver(const Original& original) {
+  if (!IsOpen()) return false;
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesW(original.path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kCarried) == 0) return true;
+  FILE_BASIC_INFO info{};  // times of 0: left as they are
+  info.FileAttributes = attributes & kCarried;
+  return SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &info, sizeof info) != FALSE;
+}
 
 bool TempFile::Flush() { return IsOpen() && FlushFileBuffers(Handle(handle_)) != FALSE; }
 
@@ -171,8 +183,13 @@ bool Replace(const NativePath& temp, const Original& original, bool& handedOver)
       return true;
     }
     const DWORD error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) handedOver = true;
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return false;
+    const bool oldGone = error == ERROR_FILE_NOT_FOUND || (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+                                                           KindOf(original.path) == PathKind::kMissing);
+    if (!oldGone) {
+      SetLastError(error);
+      return false;
+    }
+    handedOver = error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
   }
   if (MoveFileExW(temp.c_str(), original.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
       FALSE) {
