@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "qx/platform/ascii_text.h"
+
 namespace qx::conv::preview {
 namespace {
 
@@ -27,12 +29,7 @@ constexpr Named kNames[] = {
     {Linear::kGs1DataBar, "databar"},
 };
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
+std::string Trim(const std::string& s) { return std::string(qx::text::Trim(s)); }
 
 }  // namespace
 

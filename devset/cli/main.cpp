@@ -21,6 +21,7 @@
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
+#include "qx/platform/system_notes.h"
 #include "ui/files.h"
 #include "ui/operations.h"
 #include "ui/page.h"
@@ -469,6 +470,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int code = qx::devset::cli::Run(argc, argv);
+  // Why the system could not answer (scheduler, device, code page): the
+  // platform layer keeps it, the program says it.
+  for (const auto& note : qx::TakeSystemNotes()) std::fprintf(stderr, "qxdevset-cli: %s\n", note.c_str());
   // Values and lists printed for the user that did not reach the standard
   // output (a full disk, a closed pipe) make the run fail.
   if (qx::devset::cli::OutputFailed()) {

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the texts the portable platform reads from the system:
-// a mountinfo table, device URIs, an IEEE 1284 device id and locale names.
-// The input is split at the first two NUL bytes: mountinfo, URI, device id;
-// each piece is also tried as a locale name.
+// a mountinfo table, device URIs, an IEEE 1284 device id, locale names and
+// udev database records. The input is split at the first two NUL bytes:
+// mountinfo, URI, device id; each piece is also tried as a locale name and as
+// a udev record.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qx::host::UsbPrinterMatches(*usb, pieces[2], pieces[0]);
   }
   qx::host::DeviceIdValue(pieces[2], {"MFG", "MDL", "SN"});
-  for (const auto& piece : pieces) qx::host::FactsOfLocale(piece);
+  for (const auto& piece : pieces) {
+    qx::host::FactsOfLocale(piece);
+    if (auto label = qx::host::UdevVolumeLabel(piece); label && label->size() > piece.size())
+      __builtin_trap();
+  }
   return 0;
 }

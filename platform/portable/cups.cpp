@@ -4,15 +4,13 @@
 
 #include <cstring>
 
+#include "qx/platform/ascii_text.h"
+
 namespace qx::cups {
 namespace {
 
-std::string Trim(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return std::string(text.substr(begin, end - begin));
-}
+// Names and models lose the blanks around them (spaces and tabs only).
+std::string Trim(std::string_view text) { return std::string(qx::text::Trim(text, " \t")); }
 
 std::string Text(ipp_attribute_t* attr) {
   const char* s = ippGetString(attr, 0, nullptr);

@@ -6,31 +6,15 @@
 #include <memory>
 
 #include "host.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/files.h"
 
 namespace qx::host {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool HasScheme(std::string_view uri, std::string_view scheme) {
-  return uri.size() >= scheme.size() + 3 && EqualNoCase(uri.substr(0, scheme.size()), scheme) &&
+  return uri.size() >= scheme.size() + 3 && qx::text::EqualNoCase(uri.substr(0, scheme.size()), scheme) &&
          uri.substr(scheme.size(), 3) == "://";
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 std::optional<std::string> PercentDecode(std::string_view text) {
@@ -41,7 +25,7 @@ std::optional<std::string> PercentDecode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+    int hi = qx::text::HexDigit(text[i + 1]), lo = qx::text::HexDigit(text[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     char c = static_cast<char>(hi * 16 + lo);
     if (c == '\0') return std::nullopt;
@@ -51,13 +35,7 @@ std::optional<std::string> PercentDecode(std::string_view text) {
   return out;
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\n' || text[b] == '\r')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\n' || text[e - 1] == '\r'))
-    --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string Trim(std::string_view text) { return std::string(qx::text::Trim(text, " \t\n\r")); }
 
 std::optional<std::string> ReadText(const std::string& path) {
   auto bytes = ReadWholeFile(path, 4096);
@@ -153,7 +131,7 @@ std::string DeviceIdValue(std::string_view deviceId, std::initializer_list<std::
     if (colon == std::string_view::npos) continue;
     std::string key = Trim(pair.substr(0, colon));
     for (auto wanted : keys) {
-      if (EqualNoCase(key, wanted)) return Trim(pair.substr(colon + 1));
+      if (qx::text::EqualNoCase(key, wanted)) return Trim(pair.substr(colon + 1));
     }
   }
   return "";
@@ -163,11 +141,11 @@ bool UsbPrinterMatches(const UsbTarget& target, std::string_view deviceId, std::
   std::string make = DeviceIdValue(deviceId, {"MFG", "MANUFACTURER"});
   std::string model = DeviceIdValue(deviceId, {"MDL", "MODEL"});
   if (make.empty() || model.empty()) return false;
-  if (model.size() > make.size() + 1 && EqualNoCase(model.substr(0, make.size()), make) &&
+  if (model.size() > make.size() + 1 && qx::text::EqualNoCase(model.substr(0, make.size()), make) &&
       model[make.size()] == ' ') {
     model = model.substr(make.size() + 1);
   }
-  if (!EqualNoCase(make, target.make) || !EqualNoCase(model, target.model)) return false;
+  if (!qx::text::EqualNoCase(make, target.make) || !qx::text::EqualNoCase(model, target.model)) return false;
   if (target.serial.empty()) return true;
   std::string serial = DeviceIdValue(deviceId, {"SN", "SERN", "SERIALNUMBER"});
   if (serial.empty()) serial = Trim(usbSerial);

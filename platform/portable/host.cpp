@@ -1,14 +1,12 @@
 #include "host.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "qx/platform/files.h"
 #include "qx/platform/number_scan.h"
+#include "system_notes.h"
 
 namespace qx::host {
 namespace {
@@ -64,20 +62,16 @@ std::string DescriptionOrigin() {
 }
 
 std::string SystemPath(std::string_view absolute) {
-  const char* root = std::getenv("QX_SYSTEM_ROOT");
+  // Not taken from the environment of a set-user-ID or otherwise privileged
+  // process (secure_getenv), where the caller must not redirect these files.
+  const char* root = ::secure_getenv("QX_SYSTEM_ROOT");
   if (root == nullptr || *root == '\0') return std::string(absolute);
   std::string path(root);
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path + std::string(absolute);
 }
 
-void Report(const std::string& text) {
-  static std::mutex mutex;
-  static auto* seen = new std::set<std::string>;
-  std::lock_guard lock(mutex);
-  if (!seen->insert(text).second) return;
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
-}
+void Report(const std::string& text) { AddSystemNote(text); }
 
 std::optional<std::string> Value(std::string_view section, std::string_view key) {
   const auto& doc = Description();

@@ -29,12 +29,13 @@ bool Declared();
 std::string DescriptionOrigin();
 
 // The path of a system file such as "/proc/self/mountinfo". The variable
-// QX_SYSTEM_ROOT (tests only) names a folder that stands in for "/".
+// QX_SYSTEM_ROOT (tests only) names a folder that stands in for "/"; it is
+// ignored in privileged (set-user-ID, set-group-ID) processes.
 std::string SystemPath(std::string_view absolute);
 
-// Writes "<program>: <text>" to standard error, once per text and process:
-// the portable build's way of saying why a system question found no answer
-// (scheduler not reachable, a device URI that cannot be used, ...).
+// Keeps a system note (qx/platform/system_notes.h): the portable build's way
+// of saying why a system question found no answer (scheduler not reachable,
+// a device URI that cannot be used, ...). The program shows it.
 void Report(const std::string& text);
 
 std::optional<std::string> Value(std::string_view section, std::string_view key);

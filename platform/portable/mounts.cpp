@@ -1,8 +1,7 @@
 #include "mounts.h"
 
-#include <blkid/blkid.h>
-
 #include "host.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/files.h"
 
 namespace qx::host {
@@ -100,18 +99,54 @@ DriveType KindOfMount(const Mount& mount) {
   return removable && *removable == "1" ? DriveType::Removable : DriveType::Fixed;
 }
 
-std::optional<std::string> VolumeLabelOf(const std::string& devicePath) {
-  blkid_probe probe = blkid_new_probe_from_filename(devicePath.c_str());
-  if (probe == nullptr) return std::nullopt;
-  blkid_probe_enable_superblocks(probe, 1);
-  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
-  std::optional<std::string> label;
-  if (blkid_do_safeprobe(probe) == 0) {
-    const char* value = nullptr;
-    label = blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value != nullptr ? value : "";
+namespace {
+
+// The value of `key` in a udev database record ("E:KEY=VALUE" lines).
+std::optional<std::string> UdevProperty(std::string_view record, std::string_view key) {
+  std::size_t at = 0;
+  while (at < record.size()) {
+    std::size_t end = record.find('\n', at);
+    if (end == std::string_view::npos) end = record.size();
+    const std::string_view line = record.substr(at, end - at);
+    if (line.size() > key.size() + 3 && line.substr(0, 2) == "E:" && line.substr(2, key.size()) == key &&
+        line[2 + key.size()] == '=') {
+      return std::string(line.substr(3 + key.size()));
+    }
+    at = end + 1;
   }
-  blkid_free_probe(probe);
-  return label;
+  return std::nullopt;
+}
+
+// udev writes the bytes of a label that are not plain ASCII letters, digits
+// or a few safe marks as \xHH.
+std::string DecodeUdevText(std::string_view text) {
+  using qx::text::HexDigit;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 &&
+        HexDigit(text[i + 3]) >= 0) {
+      out.push_back(static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
+      i += 3;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> VolumeLabelOf(const Mount& mount) {
+  auto record = ReadWholeFile(SystemPath("/run/udev/data/b" + mount.majorMinor), 1u << 20);
+  if (!record) return std::nullopt;
+  return UdevVolumeLabel(std::string_view(reinterpret_cast<const char*>(record->data()), record->size()));
+}
+
+std::optional<std::string> UdevVolumeLabel(std::string_view text) {
+  auto type = UdevProperty(text, "ID_FS_TYPE");
+  if (!type || type->empty()) return std::nullopt;
+  if (auto encoded = UdevProperty(text, "ID_FS_LABEL_ENC")) return DecodeUdevText(*encoded);
+  return UdevProperty(text, "ID_FS_LABEL").value_or("");
 }
 
 }  // namespace qx::host

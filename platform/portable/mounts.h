@@ -1,7 +1,7 @@
 #pragma once
 // Drives on a Linux system: the mounted block devices of
 // /proc/self/mountinfo, given drive letters as Windows gives them to
-// volumes, with their kind from sysfs and their labels from libblkid.
+// volumes, with their kind from sysfs and their labels from udev.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,9 +37,13 @@ std::vector<Drive> SystemDrives();
 // iso9660 or udf file system), else fixed.
 DriveType KindOfMount(const Mount& mount);
 
-// The label of the file system on `devicePath` through libblkid: empty when
-// it has none; empty optional when the device cannot be read or holds no
-// file system libblkid knows.
-std::optional<std::string> VolumeLabelOf(const std::string& devicePath);
+// The label of the mount's file system as udev found it when the device
+// appeared (its database, /run/udev/data/b<major>:<minor>): the device
+// itself is never opened, so no rights on it are needed and nothing waits
+// on slow media. Empty when the file system has no label; empty optional
+// when udev knows no file system on the device.
+std::optional<std::string> VolumeLabelOf(const Mount& mount);
+// The same from the text of a udev database record.
+std::optional<std::string> UdevVolumeLabel(std::string_view record);
 
 }  // namespace qx::host

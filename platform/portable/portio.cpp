@@ -4,8 +4,10 @@
 // (device_uri.h): socket://HOST[:PORT] is reached through TCP (any host,
 // port 9100 by default), usb://MAKE/MODEL?serial=S through the kernel's USB
 // printer node whose IEEE 1284 device id matches; other schemes are refused.
-// Nothing is written while a CUPS queue on the same device URI is printing a
-// job. Each refusal is reported once on standard error.
+// No connection is opened while a CUPS queue on the same device URI is
+// printing a job: the scheduler is asked once per connection, when it is
+// opened (with the port held), not before every transfer. Each refusal is
+// kept once as a system note (qx/platform/system_notes.h).
 //
 // With a host description, a spooler port name is mapped to an endpoint:
 //
@@ -441,7 +443,6 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
       qx::host::Report(error);
       return 0;
     }
-    if (direction == Direction::Write && QueuePrinting(port, deadline)) return 0;
     endpointText = port;
   } else {
     endpointText = qx::host::Value("UsbPorts", port);
@@ -460,6 +461,7 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
   if (connection->IsOpen() && connection->endpointText != *endpointText) connection->Close();
   if (!connection->IsOpen()) {
     if (fromSystem) {
+      if (QueuePrinting(port, deadline)) return 0;
       std::string error;
       endpoint = ResolveDeviceUri(port, deadline, &error);
       if (!endpoint) {

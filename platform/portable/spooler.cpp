@@ -17,6 +17,7 @@
 
 #include "cups.h"
 #include "host.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
 #include "utf8.h"
 
@@ -25,33 +26,12 @@ namespace {
 
 constexpr std::string_view kPrefix = "Printer:";
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 std::uint32_t ParseAttributes(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool hex = text.size() > i + 1 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
   auto n = hex ? ScanHex(text) : ScanDecimal(text);
   return n ? static_cast<std::uint32_t>(n->value) : 0;
-}
-
-char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
-
-bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 PrinterInfo FromQueue(const cups::Queue& queue) {
@@ -82,7 +62,7 @@ std::optional<std::vector<PrinterInfo>> DeclaredPrinters() {
   const auto& doc = host::Description();
   std::vector<PrinterInfo> printers;
   for (const auto& section : doc.SectionNames()) {
-    if (!StartsWithNoCase(section, kPrefix)) continue;
+    if (!qx::text::StartsWithNoCase(section, kPrefix)) continue;
     PrinterInfo info;
     auto name = doc.Find(section, "Name");
     info.name = host::Utf8ToUtf16(name ? *name : std::string_view(section).substr(kPrefix.size()));
@@ -107,7 +87,7 @@ std::optional<PrinterInfo> GetPrinterInfo(const std::u16string& printerName) {
   auto printers = EnumerateLocalPrinters();
   if (!printers) return std::nullopt;
   for (auto& p : *printers) {
-    if (EqualNoCase(p.name, printerName)) return std::move(p);
+    if (qx::text::EqualNoCase(p.name, printerName)) return std::move(p);
   }
   return std::nullopt;
 }
@@ -117,7 +97,7 @@ std::u16string PrinterSource(const std::u16string& printerName) {
   auto queues = CupsQueues();
   if (!queues) return u"";
   for (const auto& q : *queues) {
-    if (!EqualNoCase(host::Utf8ToUtf16(q.name), printerName)) continue;
+    if (!qx::text::EqualNoCase(host::Utf8ToUtf16(q.name), printerName)) continue;
     std::string text = "CUPS queue " + q.name + " at " + cups::ServerName() + "; driver name from " +
                        cups::DriverNameOrigin(q) + "; port = its device URI";
     if (q.state == cups::kStopped) text += "; stopped";

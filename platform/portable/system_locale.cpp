@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/files.h"
 #include "qx/platform/profile.h"
 
@@ -72,22 +73,6 @@ bool IsRightToLeft(std::string_view language) {
   return language == "ar" || language == "fa" || language == "he" || language == "ur";
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -125,9 +110,9 @@ std::optional<LocaleFacts> FactsOfLocale(std::string_view posixName) {
     territory = name.substr(underscore + 1);
     name = name.substr(0, underscore);
   }
-  std::string language = Lower(name);
-  std::string region = Upper(territory);
-  std::string mod = Lower(modifier);
+  std::string language = qx::text::Lower(name);
+  std::string region = qx::text::Upper(territory);
+  std::string mod = qx::text::Lower(modifier);
   const Row* main = nullptr;
   const Row* regional = nullptr;
   for (const auto& row : kLocales) {

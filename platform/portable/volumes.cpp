@@ -1,8 +1,9 @@
 // Logical drives on the portable build.
 //
 // From the system: the mounted block devices (mounts.h), lettered C, D, ...
-// in the order of /proc/self/mountinfo; removable as sysfs says, labels read
-// with libblkid (a device this user cannot read has no volume information).
+// in the order of /proc/self/mountinfo; removable as sysfs says, labels as
+// udev recorded them (a device without a file system known to udev has no
+// volume information).
 //
 // From a host description:
 //
@@ -17,6 +18,7 @@
 
 #include "host.h"
 #include "mounts.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
 #include "utf8.h"
 
@@ -35,21 +37,10 @@ char DriveLetter(const std::u16string& root) {
 
 std::string Section(char letter) { return std::string("Drive:") + letter; }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool Declared(char letter) {
   if (letter == 0) return false;
   for (const auto& name : host::Description().SectionNames()) {
-    if (SameNoCase(name, Section(letter))) return true;
+    if (qx::text::EqualNoCase(name, Section(letter))) return true;
   }
   return false;
 }
@@ -74,7 +65,8 @@ std::uint32_t LogicalDriveMask() {
     if (name.size() != 7) continue;
     char letter = name[6];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter >= 'A' && letter <= 'Z' && SameNoCase(name, Section(letter))) mask |= 1u << (letter - 'A');
+    if (letter >= 'A' && letter <= 'Z' && qx::text::EqualNoCase(name, Section(letter)))
+      mask |= 1u << (letter - 'A');
   }
   return mask;
 }
@@ -105,7 +97,7 @@ std::optional<std::u16string> GetVolumeLabel(const std::u16string& root) {
   if (!host::Declared()) {
     auto drive = SystemDrive(letter);
     if (!drive) return std::nullopt;
-    auto label = host::VolumeLabelOf(host::SystemPath(drive->mount.device));
+    auto label = host::VolumeLabelOf(drive->mount);
     if (!label) return std::nullopt;
     return host::Utf8ToUtf16(*label);
   }

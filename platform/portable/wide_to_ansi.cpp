@@ -30,6 +30,7 @@
 #include <mutex>
 #include <vector>
 
+#include "system_notes.h"
 #include "utf8.h"
 
 namespace qx {
@@ -201,18 +202,16 @@ class CodePage {
 std::mutex g_mutex;
 
 // The code page's converter (under g_mutex), or null when this system cannot
-// convert it; that is said once per code page on standard error.
+// convert it; that is kept as a system note once per code page.
 CodePage* Find(std::uint16_t codePage) {
   static auto* pages = new std::map<std::uint16_t, std::unique_ptr<CodePage>>;
   auto& page = (*pages)[codePage];
   if (page == nullptr) {
     page = std::make_unique<CodePage>(codePage);
     if (!page->Usable()) {
-      std::fprintf(stderr,
-                   "qx: code page %u cannot be converted on this system (it comes from the host "
-                   "description's [Host] AnsiCodePage, or QX_ANSI_CODE_PAGE); text outside ASCII becomes "
-                   "'?'\n",
-                   static_cast<unsigned>(codePage));
+      AddSystemNote("code page " + std::to_string(codePage) +
+                    " cannot be converted on this system (it comes from the host description's [Host] "
+                    "AnsiCodePage, or QX_ANSI_CODE_PAGE); text outside ASCII becomes '?'");
     }
   }
   return page->Usable() ? page.get() : nullptr;

@@ -411,38 +411,6 @@ TEST_F(RealSystem, PortIoRefusesUnusableUrisAndClosedPortsAtOnce) {
   EXPECT_LT(Since(start).count(), 1000);
 }
 
-// Builds a 20 KiB FAT12 volume with a label, enough for libblkid.
-std::string FatImage(const std::string& label) {
-  std::string image(std::size_t{40} * 512, '\0');
-  auto put16 = [&](std::size_t at, unsigned v) {
-    image[at] = static_cast<char>(v & 0xFF);
-    image[at + 1] = static_cast<char>(v >> 8);
-  };
-  image.replace(0, 11, "\xEB\x3C\x90MSWIN4.1", 11);
-  put16(11, 512);      // bytes per sector
-  image[13] = 1;       // sectors per cluster
-  put16(14, 1);        // reserved sectors
-  image[16] = 2;       // FATs
-  put16(17, 16);       // root entries
-  put16(19, 40);       // sectors
-  image[21] = '\xF8';  // media
-  put16(22, 1);        // sectors per FAT
-  put16(24, 32);       // sectors per track
-  put16(26, 2);        // heads
-  image[38] = 0x29;    // extended boot signature
-  std::string padded = (label + "           ").substr(0, 11);
-  image.replace(43, 11, padded);
-  image.replace(54, 8, "FAT12   ");
-  image[510] = 0x55;
-  image[511] = '\xAA';
-  for (std::size_t fat : {512u, 1024u}) image.replace(fat, 3, "\xF8\xFF\xFF", 3);
-  if (!label.empty()) {
-    image.replace(1536, 11, padded);  // the root folder's volume label entry
-    image[1547] = 0x08;
-  }
-  return image;
-}
-
 TEST_F(RealSystem, DrivesAreTheMountedBlockDevicesWithKindAndLabel) {
   Write("/proc/self/mountinfo",
         "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
@@ -470,9 +438,11 @@ TEST_F(RealSystem, DrivesAreTheMountedBlockDevicesWithKindAndLabel) {
   Link("/sys/dev/block/8:1", root_ / "sys/block/sda");
   Link("/sys/dev/block/8:17", root_ / "sys/block/sdb/sdb1");
   Link("/sys/dev/block/8:33", root_ / "sys/block/sdc");
-  Write("/dev/sdb1", FatImage("QX-7100"));
-  Write("/dev/sdc1", FatImage(""));
-  Write("/dev/sdd1", std::string(4096, '\0'));  // no file system libblkid knows
+  // Labels as udev recorded them; the devices themselves are never opened.
+  Write("/run/udev/data/b8:17", "S:disk/by-label/QX\\x207100\nE:ID_FS_TYPE=vfat\nE:ID_FS_LABEL=QX_7100\n"
+                                "E:ID_FS_LABEL_ENC=QX\\x207100\n");
+  Write("/run/udev/data/b8:33", "E:ID_FS_TYPE=vfat\nE:ID_FS_USAGE=filesystem\n");  // no label
+  Write("/run/udev/data/b8:49", "E:ID_PART_ENTRY_NUMBER=1\n");                     // no file system known
 
   // C: sda1, D: sdb1, E: sr0, F: sdc1, G: sdd1
   EXPECT_EQ(LogicalDriveMask(), 0x1Fu << 2);
@@ -482,8 +452,8 @@ TEST_F(RealSystem, DrivesAreTheMountedBlockDevicesWithKindAndLabel) {
     const char16_t* label;  // nullptr: no volume information
   };
   const Case cases[] = {
-      {u"C:\\", DriveType::Fixed, nullptr},  // the image is missing: unreadable
-      {u"d:", DriveType::Removable, u"QX-7100"}, {u"E:\\", DriveType::CdRom, nullptr},
+      {u"C:\\", DriveType::Fixed, nullptr},  // not in udev's records: unreadable
+      {u"d:", DriveType::Removable, u"QX 7100"}, {u"E:\\", DriveType::CdRom, nullptr},
       {u"F:/", DriveType::Removable, u""},       {u"G:\\", DriveType::Fixed, nullptr},
       {u"H:\\", DriveType::NoRootDir, nullptr},  {u"D:\\x", DriveType::NoRootDir, nullptr},
   };

@@ -5,7 +5,7 @@
 //
 // Windows: GetLogicalDrives, GetDriveTypeW, GetVolumeInformationW.
 // Portable: the mounted block devices lettered C, D, ... (sysfs for the
-// type, libblkid for the label), or the host description's [Drive:X]
+// type, udev's records for the label), or the host description's [Drive:X]
 // sections (type, label, and whether the volume information is readable).
 #include <cstdint>
 #include <optional>
