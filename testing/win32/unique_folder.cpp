@@ -15,7 +15,7 @@ std::filesystem::path MakeUniqueFolder(const std::filesystem::path& base, const 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix;
     for (int i = 0; i < 12; ++i) name += kLetters[pick(random)];
-    const std::filesystem::path path = base / name;
+    std::filesystem::path path = base / name;
     std::error_code ec;
     if (std::filesystem::create_directory(path, ec)) return path;
     if (ec) throw std::system_error(ec, "cannot create a folder in " + base.string());
