@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "cli/args.h"
 #include "cli/fleet.h"
 #include "cli/shared_host.h"
 #include "comm/host.h"

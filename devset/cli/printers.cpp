@@ -52,13 +52,17 @@ std::optional<std::vector<std::u16string>> ReadPrinterList(const std::u16string&
     error = u"the printer list " + path + (tooLarge ? u" is larger than 1 MiB" : u" cannot be read");
     return std::nullopt;
   }
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  return ParsePrinterList(bytes);
+}
+
+std::vector<std::u16string> ParsePrinterList(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::vector<std::u16string> names;
   std::size_t start = 0;
   while (start <= bytes.size()) {
     std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    auto line = Trim(FromUtf8(std::string_view(bytes).substr(start, end - start)));
+    if (end == std::string_view::npos) end = bytes.size();
+    auto line = Trim(FromUtf8(bytes.substr(start, end - start)));
     if (!line.empty()) names.push_back(line);
     start = end + 1;
   }

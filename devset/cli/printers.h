@@ -3,6 +3,7 @@
 // export and save-command.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx::devset::cli {
@@ -12,6 +13,8 @@ namespace qx::devset::cli {
 // a byte order mark, LF or CR LF. Empty with `error` set when the file
 // cannot be read (not a regular file, unreadable, over 1 MiB).
 std::optional<std::vector<std::u16string>> ReadPrinterList(const std::u16string& path, std::u16string& error);
+// The names of a printer list already read.
+std::vector<std::u16string> ParsePrinterList(std::string_view bytes);
 
 // The chosen printers, in the order given. Refused (empty, `error` set):
 // an empty list, a name given twice (two workers on one printer would mix

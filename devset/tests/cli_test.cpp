@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "cli/report.h"
 #include "comm/message_ids.h"
 #include "fakes.h"
+#include "qx/platform/file_lock.h"
 #include "ui/files.h"
 
 namespace qx::devset::test {
@@ -157,12 +159,18 @@ TEST(CliParallel, NeverRunsMoreThanJobsAndStopsStartingWhenAsked) {
 }
 
 // A clock several workers share: each worker's time moves by its own
-// sleeps only (as each would see on a real clock), and nothing waits.
+// sleeps (as each would see on a real clock), and the protocol's pauses and
+// waits pass at once. The one wait that passes in real time is the poll of
+// a last-settings file lock held by another worker: that worker is doing
+// real file work, which a fake clock cannot hurry.
 thread_local std::uint32_t t_now = 1000;
 class SharedFakeClock final : public IClock {
  public:
   std::uint32_t TickCount() override { return t_now; }
-  void Sleep(std::uint32_t ms) override { t_now += ms; }
+  void Sleep(std::uint32_t ms) override {
+    if (ms == kFileLockPollMs) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    t_now += ms;
+  }
 };
 
 // Printers on ports of their own, each a fake printer.
@@ -263,6 +271,7 @@ TEST_F(CliFleet, ApplyToAFleetReportsEachPrinterAlone) {
   EXPECT_EQ(order.size(), printers.size());
   EXPECT_EQ(result.Succeeded, 5u);
   EXPECT_EQ(result.Failed, 4u);
+
   EXPECT_EQ(result.NotStarted, 0u);
   std::map<std::u16string, std::int32_t> ids;
   for (const auto& o : result.Outcomes) ids[o.Printer] = o.Id;
@@ -293,7 +302,7 @@ TEST_F(CliFleet, ApplyToAFleetReportsEachPrinterAlone) {
   EXPECT_EQ(healthy["ok"], true);
   EXPECT_EQ(healthy["status"], 0);
   EXPECT_EQ(healthy["values"]["AutoOff"], "2 hours");
-  EXPECT_TRUE(healthy["error"].is_null());
+  EXPECT_TRUE(healthy["error"].is_null()) << healthy.dump();
 }
 
 TEST_F(CliFleet, StoppedRunStartsNoFurtherPrinterAndSaysSo) {
