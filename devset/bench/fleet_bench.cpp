@@ -34,6 +34,7 @@ class BenchHost final : public IHost {
  public:
   std::optional<std::vector<qx::PrinterInfo>> EnumeratePrinters() override {
     std::vector<qx::PrinterInfo> all;
+    all.reserve(kPrinters);
     for (int i = 0; i < kPrinters; ++i) all.push_back(Printer(i));
     return all;
   }
@@ -98,6 +99,7 @@ struct Fleet {
     r.Command = "apply";
     r.AutoOff = autoOff;
     std::vector<std::u16string> printers;
+    printers.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) printers.push_back(PrinterName(i));
     auto result = RunFleet(context, std::vector<JobRequest>(printers.size(), r), printers, kMaxJobs, nullptr,
                            [] { return false; });

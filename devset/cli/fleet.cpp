@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace qx::devset::cli {
@@ -38,7 +39,14 @@ std::vector<bool> RunInParallel(std::size_t count, std::size_t jobs,
   const std::size_t threads = std::min(std::max<std::size_t>(jobs, 1), count);
   std::vector<std::thread> pool;
   pool.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (std::size_t t = 0; t < threads; ++t) {
+    try {
+      pool.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: the ones made share the work
+    }
+  }
+  if (pool.empty()) worker();  // not even one: the calling thread works the items in turn
   for (auto& t : pool) t.join();
   return {started.begin(), started.end()};
 }

@@ -4,6 +4,7 @@
 // named after "qxdevset".
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -287,8 +288,9 @@ int Cli::Run(int argc, char** argv) {
     for (const auto& out : *outputs) {
       for (const auto& input : inputs) {
         if (SameFile(out, input)) {
-          return Stop(kExitUsage, u"qxdevset-cli: the output file " + out + u" is the tool's own file " +
-                                      input + u"; nothing was written.");
+          std::u16string message = u"qxdevset-cli: the output file " + out;
+          message.append(u" is the tool's own file ").append(input).append(u"; nothing was written.");
+          return Stop(kExitUsage, message);
         }
       }
     }
@@ -371,8 +373,15 @@ int Cli::Run(int argc, char** argv) {
 }  // namespace qx::devset::cli
 
 int main(int argc, char** argv) {
-  qx::devset::cli::Cli cli;
-  const int code = cli.Run(argc, argv);
+  int code = qx::devset::cli::kExitFailure;
+  try {
+    qx::devset::cli::Cli cli;
+    code = cli.Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory or threads: the run ends with a failure, said once.
+    (void)std::fprintf(stderr, "qxdevset-cli: %s\n", e.what());
+    return qx::devset::cli::kExitFailure;
+  }
   // Values and lists printed for the user that did not reach the standard
   // output (a full disk, a closed pipe) make the run fail.
   if (qx::devset::cli::OutputFailed()) {

@@ -247,7 +247,9 @@ class CliFleet : public ::testing::Test {
     host.Add(u"Other", u"QX-7100", u"USB007", 0x65);  // another model answers on its port
     host.Add(u"Net", u"QX-7100", u"IP_10.0.0.9", 0x60);
   }
-  std::vector<JobRequest> Requests(std::size_t n, JobRequest r) { return std::vector<JobRequest>(n, r); }
+  static std::vector<JobRequest> Requests(std::size_t n, const JobRequest& r) {
+    return std::vector<JobRequest>(n, r);
+  }
 
   TempDir dir;
   StringTable strings = ItemTexts();

@@ -52,6 +52,7 @@ TEST_F(FileLockTest, ThreadsIncrementingOneReplacedFileLoseNoUpdate) {
   constexpr int kThreads = 8;
   constexpr int kSteps = 40;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   std::vector<int> failures(kThreads, 0);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
