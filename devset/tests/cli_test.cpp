@@ -16,8 +16,8 @@
 #include "cli/printers.h"
 #include "cli/report.h"
 #include "comm/message_ids.h"
-#include "fakes.h"
 #include "qx/platform/file_lock.h"
+#include "qx/testing/devset_fakes.h"
 #include "ui/files.h"
 
 namespace qx::devset::test {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "qx/platform/file_replace.h"
+#include "qx/testing/temp_folder.h"
 
 namespace qx {
 namespace {
@@ -25,17 +25,8 @@ std::u16string Wide(const std::string& ascii) { return {ascii.begin(), ascii.end
 
 class FileLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("qxlock" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  std::string Path(const char* name) const { return folder_.File(name); }
+  test::TempFolder folder_;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -89,7 +80,7 @@ TEST_F(FileLockTest, WaitsOnTheClockGivesUpAndRefusesWhatIsNoFile) {
   EXPECT_NE(LockFileFor(file, clock, 500), nullptr);
   EXPECT_EQ(clock.now, before);
 
-  std::filesystem::create_directories(dir_ / "folder.ini.lock");
+  std::filesystem::create_directories(folder_.Root() / "folder.ini.lock");
   EXPECT_EQ(LockFileFor(Wide(Path("folder.ini")), clock, 0), nullptr);
   EXPECT_EQ(LockFileFor(Wide(Path("missing/last.ini")), clock, 0), nullptr);
   EXPECT_EQ(LockFileFor(u"", clock, 0), nullptr);

@@ -4,14 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "qx/platform/file_lock.h"
 #include "qx/platform/file_replace.h"
+#include "qx/testing/temp_folder.h"
 
 namespace qx {
 namespace {
@@ -22,10 +21,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(FileLockProcesses, ManyProcessesIncrementingOneReplacedFileLoseNoUpdate) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) /
-                   ("qxlockp" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(dir);
-  const std::string counter = (dir / "qxdevset_QX-7100.ini").string();
+  test::TempFolder folder;
+  const std::string counter = folder.File("qxdevset_QX-7100.ini");
   const std::u16string wide(counter.begin(), counter.end());
   ASSERT_TRUE(ReplaceFileContents(counter, "0"));
   constexpr int kProcesses = 12;
@@ -55,7 +52,6 @@ TEST(FileLockProcesses, ManyProcessesIncrementingOneReplacedFileLoseNoUpdate) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(ReadAll(counter), std::to_string(kProcesses * kSteps));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
