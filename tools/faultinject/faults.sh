@@ -117,6 +117,8 @@ check() {
   local name
   while IFS= read -r name; do
     [ -e "$work/pristine/$name" ] && continue
+    # A lock file beside a settings file stays by design (qx/platform/file_lock.h).
+    case $name in *.ini.lock) continue ;; esac
     local ok=0
     for t in "$@" ${extra:-}; do [ "$f/$name" = "$t" ] && ok=1; done
     [ $ok = 1 ] || fail "$label: unexpected file $name"
