@@ -4,7 +4,7 @@
 set -euo pipefail
 need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-dev fontconfig
       fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd
+      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 qemu-user-static xxd
       ccache clang-tidy clang-format
       libicu-dev
       xvfb xauth x11-utils xdotool imagemagick fonts-wine
@@ -20,4 +20,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   if ! dpkg --print-foreign-architectures | grep -q i386; then $SUDO dpkg --add-architecture i386; fi
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The x86 Windows build runs under the 32-bit Wine loader. Where the kernel
+# refuses 32-bit programs, register the emulator for them (root only; it
+# lasts until the next boot). scripts/can-run-win32 says how x86 runs.
+if ! bash "$(dirname "$0")/can-run-win32" >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then
+    if how=$(bash "$(dirname "$0")/can-run-win32" --enable); then
+      echo "setup: 32-bit programs run $how here (qemu-i386-static registered in binfmt_misc)"
+    else
+      echo "setup: 32-bit programs cannot run here; the x86 Windows tests will be skipped"
+    fi
+  else
+    echo "setup: this kernel refuses 32-bit programs; the x86 Windows tests need root to register" \
+      "qemu-i386-static (sudo scripts/can-run-win32 --enable), or run them through scripts/with-x86-emulation"
+  fi
 fi

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 top=$PWD
 if [[ " $* " != *" native "* ]]; then
   echo "cups: skipped, qxdevset-cli and the simulator come from the native preset, which is not in this run"
-  exit 0
+  exit 77
 fi
 bin=$top/build/native/bin
 for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable cupsreject lp cancel; do
