@@ -7,7 +7,7 @@
 # the run: what failed is shown where it happened, the rest still runs, and
 # the summary at the end lists every part as passed, FAILED or skipped.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 bash scripts/setup.sh || { echo "setup failed: the packages above are needed"; exit 1; }
 presets=("$@"); [ ${#presets[@]} -gt 0 ] || presets=(native asan win64 win32)
 jobs=$(nproc)

@@ -5,7 +5,7 @@
 # (tools/codepages/codepage-dump), then conversions of Japanese text in code
 # page 932. Needs the native preset and win64 and/or win32 in the run.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 presets=" $* "
 if [[ "$presets" != *" native "* ]]; then
   echo "codepages: skipped, the portable tables come from the native preset, which is not in this run"

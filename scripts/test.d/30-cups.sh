@@ -7,7 +7,7 @@
 # printing, a printer that goes away in the middle of an apply.
 # Needs the native preset (qxdevset-cli, qxprinter-sim) and Debian's cups.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 top=$PWD
 if [[ " $* " != *" native "* ]]; then
   echo "cups: skipped, qxdevset-cli and the simulator come from the native preset, which is not in this run"

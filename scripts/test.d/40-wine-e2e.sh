@@ -3,7 +3,7 @@
 # of the portable build (tools/simulator/wine-e2e.sh): read, apply, verify.
 # Needs the native preset (simulator) and win64 and/or win32 in the run.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 presets=" $* "
 if [[ "$presets" != *" native "* ]]; then
   echo "wine-e2e: skipped, the printer simulator comes from the native preset, which is not in this run"

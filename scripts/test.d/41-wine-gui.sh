@@ -4,7 +4,7 @@
 # build (tools/wine-gui/gui-e2e.sh). Screenshots of its dialogs are kept in
 # build/<preset>/gui-screens/. Needs the native preset and win64 and/or win32.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 presets=" $* "
 if [[ "$presets" != *" native "* ]]; then
   echo "wine-gui: skipped, the printer simulator comes from the native preset, which is not in this run"

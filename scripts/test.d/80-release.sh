@@ -5,7 +5,7 @@
 # what a new user tries first. It is the native compiler's build: it runs
 # when the native preset is in the run.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 if [[ " $* " != *" native "* ]]; then
   echo "release: skipped, the plain build is a native one and the native preset is not in this run"
   exit 77

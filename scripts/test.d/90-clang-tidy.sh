@@ -21,7 +21,7 @@
 #          C++ headers the MinGW compiler uses;
 #  asan:   the fuzz harnesses.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$(pwd)
 presets=" $* "
 passes=()
