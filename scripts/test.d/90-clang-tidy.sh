@@ -75,23 +75,42 @@ export QX_TIDY_SHARE_N=$share QX_TIDY_TURN=$turn QX_TIDY_CHANGED="${changed[*]:-
 # units of ours before that choice.
 units() {
   python3 - "$root" "$@" <<'PY'
-import json, os, re, sys
+import json, os, re, subprocess, sys
 root = sys.argv[1]
 share = int(os.environ["QX_TIDY_SHARE_N"])
 turn = int(os.environ["QX_TIDY_TURN"])
 changed = {os.path.join(root, f) for f in os.environ["QX_TIDY_CHANGED"].split()}
-headers = {os.path.basename(f) for f in changed if f.endswith((".h", ".hpp", ".inc"))}
+headers = {f for f in changed if not f.endswith((".c", ".cc", ".cpp"))}
+# Units that include a changed header, through any other header: the
+# dependencies the build recorded (ninja -t deps, the source first), or
+# where the build has not run yet, the units that name it in an #include.
+build = os.path.dirname(os.path.abspath(sys.argv[2]))
+touched, recorded = set(), False
+if headers:
+    try:
+        deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True).stdout
+    except OSError:
+        deps = ""
+    for block in re.split(r"\n(?=\S)", deps):
+        lines = [l.strip() for l in block.splitlines()[1:] if l.strip()]
+        if not lines:
+            continue
+        recorded = True
+        paths = {os.path.normpath(os.path.join(build, l)) for l in lines}
+        if paths & headers:
+            touched.add(os.path.normpath(os.path.join(build, lines[0])))
 include = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]', re.M)
+names = {os.path.basename(h) for h in headers}
 def wanted(index, path):
-    if share <= 1 or path in changed or index % share == turn:
+    if share <= 1 or path in changed or index % share == turn or path in touched:
         return True
-    if not headers:
+    if not headers or recorded:
         return False
     try:
         text = open(path, encoding="utf-8", errors="replace").read()
     except OSError:
         return True
-    return any(os.path.basename(name) in headers for name in include.findall(text))
+    return any(os.path.basename(name) in names for name in include.findall(text))
 def ours(db):
     found = set()
     for entry in json.load(open(db)):
