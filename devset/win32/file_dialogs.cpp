@@ -42,7 +42,7 @@ std::optional<std::u16string> DocumentsFolder() {
 // when it could not, the caller falls back to the common dialog.
 std::optional<std::u16string> AskItemDialog(HWND owner, const FileDialogRequest& r, bool& created) {
   created = false;
-  ComRef<IFileDialog> dialog;
+  ComRef<::IFileDialog> dialog;
   HRESULT hr = CoCreateInstance(r.save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
                                 CLSCTX_INPROC_SERVER, IID_IFileDialog, dialog.Out());
   if (FAILED(hr) || dialog.Get() == nullptr) return std::nullopt;
@@ -77,12 +77,14 @@ std::optional<std::u16string> AskItemDialog(HWND owner, const FileDialogRequest&
   }
   dialog->SetOptions(options);
 
-  if (!r.startFolder.empty()) {
-    ComRef<IShellItem> folder;
-    if (SUCCEEDED(
-            SHCreateItemFromParsingName(W(r.startFolder).c_str(), nullptr, IID_IShellItem, folder.Out())))
-      dialog->SetFolder(folder.Get());
-  }
+  auto folderItem = [](const std::u16string& path, ComRef<IShellItem>& item) {
+    return !path.empty() &&
+           SUCCEEDED(SHCreateItemFromParsingName(W(path).c_str(), nullptr, IID_IShellItem, item.Out()));
+  };
+  ComRef<IShellItem> start;
+  ComRef<IShellItem> fallback;
+  if (folderItem(r.startFolder, start)) dialog->SetFolder(start.Get());
+  if (folderItem(r.defaultFolder, fallback)) dialog->SetDefaultFolder(fallback.Get());
 
   if (FAILED(dialog->Show(owner))) return std::nullopt;
   ComRef<IShellItem> item;
@@ -134,8 +136,13 @@ std::optional<std::u16string> FileDialogView::Ask(FileDialogRequest request) {
   wchar_t system[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, current);
   GetSystemDirectoryW(system, MAX_PATH);
-  if (auto folder = AvoidSystemFolder(U(current), U(system), DocumentsFolder()))
+  // The older dialog starts in the current folder by itself; the item
+  // dialog is told to, unless it remembers a folder of its own.
+  if (auto folder = AvoidSystemFolder(U(current), U(system), DocumentsFolder())) {
     request.startFolder = *folder;
+  } else {
+    request.defaultFolder = U(current);
+  }
 
   bool created = false;
   auto chosen = AskItemDialog(owner_, request, created);
@@ -146,12 +153,12 @@ std::optional<std::u16string> FileDialogView::Ask(FileDialogRequest request) {
 std::optional<std::u16string> FileDialogView::AskSave(const std::u16string& defaultExtension,
                                                       const std::u16string& fileName,
                                                       const std::u16string& filter) {
-  return Ask({true, defaultExtension, fileName, filter, {}});
+  return Ask({true, defaultExtension, fileName, filter, {}, {}});
 }
 
 std::optional<std::u16string> FileDialogView::AskOpen(const std::u16string& defaultExtension,
                                                       const std::u16string& filter) {
-  return Ask({false, defaultExtension, {}, filter, {}});
+  return Ask({false, defaultExtension, {}, filter, {}, {}});
 }
 
 }  // namespace qx::devset::win

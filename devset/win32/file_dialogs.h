@@ -14,7 +14,8 @@ struct FileDialogRequest {
   std::u16string defaultExtension;  // without the dot
   std::u16string fileName;          // offered name ("" for none)
   std::u16string filter;            // "Text|*.x|All|*.*||"
-  std::u16string startFolder;       // "" for the dialog's own choice
+  std::u16string startFolder;       // always start here ("" for none)
+  std::u16string defaultFolder;     // start here unless the dialog remembers a folder
 };
 
 class FileDialogView final : public IFileDialog {

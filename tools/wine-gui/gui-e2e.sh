@@ -473,9 +473,9 @@ case_10() {
   probe command "$main" $ID_FILE_IMPORT
   if probe filedialog 20000; then
     fd=$(get hwnd)
-    shot file-open "$fd"
     [ "$(get kind)" = item ] || fail "import dialog kind $(get kind), expected item"
     [ "$(get filter)" = '"Config Files (*.dat)"' ] || fail "import filter $(get filter)"
+    shot file-open "$fd"
     probe filename "$fd" "$(winpath "$export_file")"
     probe press "$fd" 1
     probe gone "$fd" 10000
@@ -510,10 +510,10 @@ case_23() {
   probe command "$main" "$ID_FILE_EXPORT"
   if probe filedialog 20000; then
     fd=$(get hwnd)
-    shot file-save-common "$fd"
     [ "$(get kind)" = common ] && ok "the common dialog instead" || fail "file dialog kind $(get kind), expected common"
     [ "$(get name)" = '"qx-7100ut"' ] && [ "$(get filter)" = '"Config Files (*.dat)"' ] &&
       ok "same default name and filter" || fail "name $(get name), filter $(get filter)"
+    shot file-save-common "$fd"
     probe filename "$fd" "$(winpath "$fallback_file")"
     probe press "$fd" 1
     probe gone "$fd" 10000
