@@ -4,7 +4,7 @@
 
 #include "app/text.h"
 #include "comm/message_ids.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
 namespace {
