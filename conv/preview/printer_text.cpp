@@ -82,6 +82,7 @@ std::string BytesToUtf8(const std::string& bytes, std::uint16_t codePage) {
   bool ascii = true;
   for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) return bytes;
+  if (codePage == 65001) return FromCodePage(bytes, "UTF-8");  // invalid sequences become U+FFFD
   const std::string name = "CP" + std::to_string(codePage == 0 ? 1252 : codePage);
   return FromCodePage(bytes, name.c_str());
 }

@@ -13,9 +13,10 @@
 #include <memory>
 
 #include "decode.h"
+#include "fonts.h"
+#include "page_recording.h"
 #include "printer_text.h"
 #include "qx/platform/file_replace.h"
-#include "qx/platform/system_info.h"
 
 namespace qx::conv::preview {
 namespace {
@@ -42,19 +43,8 @@ void UnrefLayout(PangoLayout* l) { g_object_unref(l); }
 using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, UnrefLayout>>;
 using Symbol = std::unique_ptr<zint_symbol, Deleter<zint_symbol, ZBarcode_Delete>>;
 
-// The family drawn for a font code. The converter gives code 3 to the
-// printer's fixed-pitch font and to every installed font of the modern
-// family (its font list); going back, code 3 is the first modern face of that
-// list, and every other code the proportional default.
-const char* FamilyOf(std::uint16_t fontCode) {
-  static const std::string modern = [] {
-    for (const InstalledFont& f : EnumerateInstalledFonts(200)) {
-      if (f.family == 0x30) return f.face;
-    }
-    return std::string("monospace");
-  }();
-  return fontCode == 3 ? modern.c_str() : "sans-serif";
-}
+void UnrefContext(PangoContext* c) { g_object_unref(c); }
+using PangoContextPtr = std::unique_ptr<PangoContext, Deleter<PangoContext, UnrefContext>>;
 
 // Windows-style MulDiv for the paper record's millimetre width.
 int MulDiv(int a, int b, int c) {
@@ -194,8 +184,21 @@ void Placeholder(cairo_t* cr, const Box& box, const std::string& label) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const Options& o, const Geometry& g, const Box& label)
-      : cr_(cr), o_(o), g_(g), label_(label) {}
+  // `fontOptions`: null to take the target surface's, else the options text
+  // is laid out with (vector output lays out without hinting).
+  Painter(cairo_t* cr, const Options& o, const Geometry& g, const Box& label,
+          const cairo_font_options_t* fontOptions)
+      : cr_(cr), o_(o), g_(g), label_(label), pango_(pango_cairo_create_context(cr)) {
+    if (fontOptions != nullptr) pango_cairo_context_set_font_options(pango_.get(), fontOptions);
+  }
+
+  // A layout of the painter's one text context, set to the current
+  // transformation of the drawing: one context serves every text of the
+  // label instead of one context (and font cache look-up) per layout.
+  Layout NewLayout() {
+    pango_cairo_update_context(cr_, pango_.get());
+    return Layout(pango_layout_new(pango_.get()));
+  }
 
   Box EntryBox(const inspect::IndexEntry& e) const {
     const double s = o_.scale;
@@ -214,8 +217,11 @@ class Painter {
   void Text(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
     std::vector<std::string> lines(1);
     std::string field;
+    std::string language;
     if (Field(entry, field)) {
       const std::string utf8 = BytesToUtf8(field, o_.rowCodePage);
+      language = LanguageOfCodePage(o_.rowCodePage);
+      if (language.empty()) language = LanguageOfText(utf8);
       std::size_t from = 0;
       lines.clear();
       for (;;) {
@@ -227,10 +233,15 @@ class Painter {
         from = nl + 1;
       }
     } else {
+      std::vector<std::uint16_t> codes;
       for (const ContentItem& c : obj.content) {
-        if (c.kind == ContentItem::kChar) lines.back() += CodeToUtf8(c.code);
+        if (c.kind == ContentItem::kChar) {
+          lines.back() += CodeToUtf8(c.code);
+          codes.push_back(c.code);
+        }
         if (c.kind == ContentItem::kLineBreak) lines.emplace_back();
       }
+      language = LanguageOfCodes(codes);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) d.text += (i ? "\n" : "") + lines[i];
     const inspect::FontRecord font = obj.font.value_or(inspect::FontRecord{});
@@ -242,36 +253,43 @@ class Painter {
     d.rotation = Degrees(obj.control.RotationCode());
 
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, FamilyOf(font.FontCode()));
+    pango_font_description_set_family(desc, FamilyFor(font.FontCode(), language).c_str());
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     const unsigned style = font.Style();
     if (style == 1 || style == 4) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
     if (style == 3 || style == 4 || (font.Turn() & 1u) != 0)
       pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+    // The language also steers the faces of characters the chosen face
+    // lacks, so a Japanese text falls back to a Japanese face.
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (!language.empty())
+      pango_attr_list_insert(attrs, pango_attr_language_new(pango_language_from_string(language.c_str())));
+    if (style == 2) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
 
     std::vector<Layout> layouts;
-    double width = 0;
     for (const std::string& line : lines) {
-      Layout layout(pango_cairo_create_layout(cr_));
+      Layout layout = NewLayout();
       pango_layout_set_font_description(layout.get(), desc);
+      pango_layout_set_attributes(layout.get(), attrs);
       pango_layout_set_text(layout.get(), line.c_str(), -1);
-      if (style == 2) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout.get(), attrs);
-        pango_attr_list_unref(attrs);
-      }
-      PangoRectangle logical;
-      pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
-      width = std::max<double>(width, logical.width);
       PangoLayoutIter* it = pango_layout_get_iter(layout.get());
       do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-        if (run != nullptr) d.glyphs += static_cast<std::size_t>(run->glyphs->num_glyphs);
+        if (run == nullptr) continue;
+        const PangoGlyphString* glyphs = run->glyphs;
+        d.glyphs += static_cast<std::size_t>(glyphs->num_glyphs);
+        // A glyph that no installed face has is drawn as a box that shows
+        // its character's number; the number is in the glyph value.
+        for (int g = 0; g < glyphs->num_glyphs; ++g) {
+          const PangoGlyph glyph = glyphs->glyphs[g].glyph;
+          if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0 || glyph == PANGO_GLYPH_EMPTY) continue;
+          if (d.missingGlyphs++ == 0) d.firstMissing = glyph & ~PANGO_GLYPH_UNKNOWN_FLAG;
+        }
       } while (pango_layout_iter_next_run(it));
       pango_layout_iter_free(it);
       layouts.push_back(std::move(layout));
     }
+    pango_attr_list_unref(attrs);
     pango_font_description_free(desc);
     const double height = size + static_cast<double>(lines.size() - 1) * pitch;
     const bool across = d.rotation == 90 || d.rotation == 270;
@@ -297,7 +315,6 @@ class Painter {
       if (inkRect.width > 0 && inkRect.height > 0)
         ink = Union(ink, DeviceBox(cr_, lx + inkRect.x, ly + inkRect.y, inkRect.width, inkRect.height));
     }
-    (void)width;
     cairo_restore(cr_);
     d.ink = ink;
   }
@@ -357,7 +374,7 @@ class Painter {
       if (stripParens)
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; }),
                    text.end());
-      Layout layout(pango_cairo_create_layout(cr_));
+      Layout layout = NewLayout();
       PangoFontDescription* desc = pango_font_description_from_string("monospace");
       pango_font_description_set_absolute_size(desc, s->fsize * 0.8 * PANGO_SCALE);
       pango_layout_set_font_description(layout.get(), desc);
@@ -601,6 +618,7 @@ class Painter {
   const Options& o_;
   const Geometry& g_;
   Box label_;
+  PangoContextPtr pango_;
 };
 
 void Frame(cairo_t* cr, const Box& b, double r, double g, double bl, bool dashed) {
@@ -631,59 +649,44 @@ void Label(cairo_t* cr, const Box& b, const std::string& text) {
   cairo_restore(cr);
 }
 
-}  // namespace
+// The decoded template and the label's geometry in dots.
+struct Prepared {
+  TemplateBody t;
+  Geometry g;
+};
 
-Result Render(std::span<const std::uint8_t> file, const Options& options) {
-  Result result;
+bool Prepare(std::span<const std::uint8_t> file, const Options& options, Prepared& p, std::string& error) {
   const inspect::DownloadHeader header = inspect::DecodeHeader(file);
   if (!header.valid) {
-    result.error = "not a download file";
-    return result;
+    error = "not a download file";
+    return false;
   }
   if (header.type != 256) {
-    result.error = "not a template download file (type " + std::to_string(header.type) + ")";
-    return result;
+    error = "not a template download file (type " + std::to_string(header.type) + ")";
+    return false;
   }
-  const TemplateBody t = inspect::DecodeTemplateBody(file.subspan(128));
-  if (t.tooShort) {
-    result.error = "the template body is too short for its section table";
-    return result;
+  p.t = inspect::DecodeTemplateBody(file.subspan(128));
+  if (p.t.tooShort) {
+    error = "the template body is too short for its section table";
+    return false;
   }
   if (!(options.scale > 0) || options.scale > 40) {
-    result.error = "scale out of range";
-    return result;
+    error = "scale out of range";
+    return false;
   }
-  const Geometry g = LabelGeometry(t);
-  double s = options.scale;
-  int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
-  int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
-  Options fitted;
-  const Options* drawWith = &options;
-  if (options.fitPixels > 0 && static_cast<double>(width) * height > options.fitPixels) {
-    s *= std::sqrt(options.fitPixels / (static_cast<double>(width) * height));
-    width = std::max(1, static_cast<int>((2.0 * g.margin + g.length) * s));
-    height = std::max(1, static_cast<int>(g.width * s));
-    fitted = options;
-    fitted.scale = s;
-    drawWith = &fitted;
-  }
-  if (static_cast<double>(width) * height > kMaxPixels || width > 32767 || height > 32767) {
-    result.error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels; use a smaller --dpi or --scale";
-    return result;
-  }
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    result.error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
-    return result;
-  }
-  Cairo cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
-  result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
-  result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
+  p.g = LabelGeometry(p.t);
+  return true;
+}
 
-  Painter painter(cr.get(), *drawWith, g, result.label);
+// Draws the label's objects onto `cr`, whose user space is the picture's
+// pixels at `options.scale` pixels per dot, and fills the result's objects.
+void DrawLabel(cairo_t* cr, const Prepared& p, const Options& options,
+               const cairo_font_options_t* fontOptions, Result& result) {
+  const TemplateBody& t = p.t;
+  const Geometry& g = p.g;
+  const double s = options.scale;
+  result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
+  Painter painter(cr, options, g, result.label, fontOptions);
   // Objects in object order; entry i describes object i.
   for (std::size_t i = 0; i < t.objects.size(); ++i) {
     const ObjectRecord& obj = t.objects[i];
@@ -723,12 +726,49 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
     }
   }
   if (options.border) {
-    Frame(cr.get(), result.printable, 0.2, 0.6, 0.2, true);
+    Frame(cr, result.printable, 0.2, 0.6, 0.2, true);
     for (const DrawnObject& d : result.objects) {
-      Frame(cr.get(), d.box, 0.1, 0.3, 0.9, false);
-      Label(cr.get(), d.box, d.name);
+      Frame(cr, d.box, 0.1, 0.3, 0.9, false);
+      Label(cr, d.box, d.name);
     }
   }
+}
+
+}  // namespace
+
+Result Render(std::span<const std::uint8_t> file, const Options& options) {
+  Result result;
+  Prepared p;
+  if (!Prepare(file, options, p, result.error)) return result;
+  const Geometry& g = p.g;
+  double s = options.scale;
+  int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
+  int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
+  Options fitted;
+  const Options* drawWith = &options;
+  if (options.fitPixels > 0 && static_cast<double>(width) * height > options.fitPixels) {
+    s *= std::sqrt(options.fitPixels / (static_cast<double>(width) * height));
+    width = std::max(1, static_cast<int>((2.0 * g.margin + g.length) * s));
+    height = std::max(1, static_cast<int>(g.width * s));
+    fitted = options;
+    fitted.scale = s;
+    drawWith = &fitted;
+  }
+  if (static_cast<double>(width) * height > kMaxPixels || width > 32767 || height > 32767) {
+    result.error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels; use a smaller --dpi or --scale";
+    return result;
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    result.error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
+    return result;
+  }
+  Cairo cr(cairo_create(surface.get()));
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  cairo_paint(cr.get());
+  result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+  DrawLabel(cr.get(), p, *drawWith, nullptr, result);
   cairo_surface_flush(surface.get());
   const unsigned char* px = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
@@ -737,16 +777,52 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
   result.picture.rgba.resize(static_cast<std::size_t>(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      std::uint32_t p = 0;
-      std::memcpy(&p, px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
+      std::uint32_t v = 0;
+      std::memcpy(&v, px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
       std::uint8_t* o = &result.picture.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
-      o[2] = static_cast<std::uint8_t>(p), o[3] = static_cast<std::uint8_t>(p >> 24);
+      o[0] = static_cast<std::uint8_t>(v >> 16), o[1] = static_cast<std::uint8_t>(v >> 8);
+      o[2] = static_cast<std::uint8_t>(v), o[3] = static_cast<std::uint8_t>(v >> 24);
     }
   }
   result.ok = true;
   return result;
 }
+
+Result DrawPage(std::span<const std::uint8_t> file, const Options& options, PageDrawing& page) {
+  Result result;
+  Options o = options;
+  o.scale = 1;
+  o.fitPixels = 0;
+  Prepared p;
+  if (!Prepare(file, o, p, result.error)) return result;
+  const Geometry& g = p.g;
+  page.width = std::max(1, 2 * g.margin + g.length);
+  page.height = std::max(1, g.width);
+  const cairo_rectangle_t extents{0, 0, static_cast<double>(page.width), static_cast<double>(page.height)};
+  Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+  if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) {
+    result.error = "cannot record the page";
+    return result;
+  }
+  result.label = {0, 0, static_cast<double>(page.width), static_cast<double>(page.height)};
+  {
+    Cairo cr(cairo_create(recording.get()));
+    // Text is laid out as a vector file wants it: outlines at their true
+    // advances, not snapped to a pixel grid.
+    cairo_font_options_t* fontOptions = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+    DrawLabel(cr.get(), p, o, fontOptions, result);
+    cairo_font_options_destroy(fontOptions);
+  }
+  page.recording = std::make_unique<PageDrawing::Recording>();
+  page.recording->surface = recording.release();
+  result.ok = true;
+  return result;
+}
+
+PageDrawing::PageDrawing() = default;
+PageDrawing::~PageDrawing() = default;
 
 bool WritePng(const Picture& picture, const std::string& path, std::string& error) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, picture.width),

@@ -6,6 +6,7 @@
 #include <ZXing/TextUtfEncoding.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <zint.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "bmp_builder.h"
 #include "conv_test_util.h"
 #include "drivers.h"
+#include "fonts.h"
 #include "library.h"
 #include "qxpreview.h"
 #include "render.h"
@@ -358,6 +360,90 @@ TEST(PreviewText, DatabaseRow) {
   EXPECT_EQ(r.objects[1].text, "1.99");
   EXPECT_EQ(r.objects[2].text, "(no such column)");
   EXPECT_EQ(r.objects[3].text, "4006381333948");
+}
+
+// Bytes of `codePage` for UTF-8 text, through iconv.
+std::string InCodePage(const std::string& utf8, std::uint16_t codePage) {
+  iconv_t cd = iconv_open(("CP" + std::to_string(codePage)).c_str(), "UTF-8");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open reports failure as (iconv_t)-1
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string out(utf8.size() * 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  std::size_t inLeft = utf8.size(), outLeft = out.size();
+  const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) return "";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A field in each code page the converter supports is drawn with installed
+// faces only, in the proportional (code 7) and the fixed-pitch (code 3)
+// font: single-byte code pages with every byte of their upper half, the
+// double-byte ones with a sample. The Han code pages get the face of their
+// own language, not whichever face fontconfig meets first.
+TEST(PreviewText, EveryCodePageDrawnWithoutBoxes) {
+  std::string upperHalf;
+  for (int b = 0xA0; b <= 0xFF; ++b) upperHalf += static_cast<char>(b);
+  const struct {
+    std::uint16_t codePage;
+    const char* sample;  // UTF-8; null: the upper half of the code page
+    const char* face;    // part of the proportional face's name, or null
+  } cases[] = {
+      {874, nullptr, nullptr},
+      {932, "\xE5\xAE\x9B\xE5\x90\x8D \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB \xEF\xBD\xB6\xEF\xBE\x9E ABC",
+       "JP"},
+      {936, "\xE4\xBB\xB7\xE6\xA0\xBC\xE6\xA0\x87\xE7\xAD\xBE \xE4\xB8\xAD\xE6\x96\x87", "SC"},
+      {949, "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xEB\x9D\xBC\xEB\xB2\xA8 \xE6\xBC\xA2", "KR"},
+      {950, "\xE7\xB9\x81\xE9\xAB\x94 \xE6\xA8\x99\xE7\xB1\xA4 \xE5\x83\xB9\xE6\xA0\xBC", "TC"},
+      {1250, nullptr, nullptr},
+      {1251, nullptr, nullptr},
+      {1252, nullptr, nullptr},
+      {1253, nullptr, nullptr},
+      {1254, nullptr, nullptr},
+      {1255, nullptr, nullptr},
+      {1256, nullptr, nullptr},
+      {1257, nullptr, nullptr},
+      {1258, nullptr, nullptr},
+  };
+  const Bytes file = Convert(ExampleDir() + "database-fields.ltx");
+  for (const auto& c : cases) {
+    const std::string field = c.sample != nullptr ? InCodePage(c.sample, c.codePage) : upperHalf;
+    ASSERT_FALSE(field.empty()) << c.codePage;
+    Options o;
+    o.row = {"0", field, field, field};
+    o.rowCodePage = c.codePage;
+    const Result r = Render(file, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Object 0 is in the proportional font, object 1 in the fixed-pitch one.
+    for (int i : {0, 1}) {
+      EXPECT_GT(r.objects[i].glyphs, 0u) << c.codePage;
+      EXPECT_EQ(r.objects[i].missingGlyphs, 0u)
+          << "code page " << c.codePage << ", object " << i << ": first missing U+" << std::hex
+          << r.objects[i].firstMissing;
+    }
+    if (c.sample != nullptr) {
+      EXPECT_EQ(r.objects[0].text, c.sample) << c.codePage;
+    }
+    if (c.face != nullptr) {
+      EXPECT_NE(FamilyFor(7, LanguageOfCodePage(c.codePage)).find(c.face), std::string::npos) << c.codePage;
+    }
+  }
+}
+
+// Characters that no face has (private use) are still drawn, as boxes, and
+// counted per object with the first of them.
+TEST(PreviewText, MissingGlyphsCounted) {
+  Options o;
+  o.row = {"0", "A\xEE\x80\x81 B\xEE\x80\x80\xEE\x80\x81", "1.99", "-"};
+  o.rowCodePage = 65001;
+  const Result r = Render(Convert(ExampleDir() + "database-fields.ltx"), o);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.objects[0].missingGlyphs, 3u);
+  EXPECT_EQ(r.objects[0].firstMissing, 0xE001u);
+  EXPECT_EQ(r.objects[0].glyphs, 6u);
+  EXPECT_EQ(r.objects[1].missingGlyphs, 0u);
 }
 
 // ---- golden pictures --------------------------------------------------------
