@@ -196,8 +196,11 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
       progress.Done();
     }
   };
+  // Each picture is made safe on disk before the next (two flushes a
+  // file), so twice as many threads as cores keep the cores drawing while
+  // some threads wait for the disk.
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < Threads(); ++i) pool.emplace_back(work);
+  for (unsigned i = 1; i < 2 * Threads(); ++i) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
   progress.End();

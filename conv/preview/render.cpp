@@ -4,9 +4,11 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 #include <zint.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -649,6 +651,32 @@ void Label(cairo_t* cr, const Box& b, const std::string& text) {
   cairo_restore(cr);
 }
 
+// Cairo's 32-bit pixels (alpha, red, green, blue in a native word) to RGBA
+// bytes, in place. Blocks of a fixed number of pixels let the compiler turn
+// the loop into vector instructions: a picture has millions of pixels.
+void ArgbToRgba(std::vector<std::uint8_t>& px) {
+  const auto swap = [](std::uint32_t v) -> std::uint32_t {
+    if constexpr (std::endian::native == std::endian::little)
+      return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    else
+      return (v << 8) | (v >> 24);
+  };
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock * 4 <= px.size(); i += kBlock * 4) {
+    std::uint32_t w[kBlock];
+    std::memcpy(w, &px[i], sizeof w);
+    for (std::uint32_t& v : w) v = swap(v);
+    std::memcpy(&px[i], w, sizeof w);
+  }
+  for (; i + 4 <= px.size(); i += 4) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &px[i], 4);
+    v = swap(v);
+    std::memcpy(&px[i], &v, 4);
+  }
+}
+
 // The decoded template and the label's geometry in dots.
 struct Prepared {
   TemplateBody t;
@@ -759,31 +787,31 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
                    " pixels; use a smaller --dpi or --scale";
     return result;
   }
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+  // Drawn straight into the picture's pixels: filled with opaque white (the
+  // label; the same bytes in cairo's order and in RGBA), drawn as cairo's
+  // 32-bit pixels, then turned into RGBA in place. Everything drawn is
+  // opaque over an opaque label, so no pixel needs its alpha divided out.
+  std::vector<std::uint8_t>& rgba = result.picture.rgba;
+  rgba.assign(static_cast<std::size_t>(width) * height * 4, 0xFF);
+  const int stride = width * 4;
+  Surface surface(
+      cairo_image_surface_create_for_data(rgba.data(), CAIRO_FORMAT_ARGB32, width, height, stride));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != stride) {
     result.error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
+    rgba.clear();
     return result;
   }
-  Cairo cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
   result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
-  DrawLabel(cr.get(), p, *drawWith, nullptr, result);
+  {
+    Cairo cr(cairo_create(surface.get()));
+    DrawLabel(cr.get(), p, *drawWith, nullptr, result);
+  }
   cairo_surface_flush(surface.get());
-  const unsigned char* px = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
+  surface.reset();
+  ArgbToRgba(rgba);
   result.picture.width = width;
   result.picture.height = height;
-  result.picture.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t v = 0;
-      std::memcpy(&v, px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
-      std::uint8_t* o = &result.picture.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      o[0] = static_cast<std::uint8_t>(v >> 16), o[1] = static_cast<std::uint8_t>(v >> 8);
-      o[2] = static_cast<std::uint8_t>(v), o[3] = static_cast<std::uint8_t>(v >> 24);
-    }
-  }
   result.ok = true;
   return result;
 }
@@ -825,37 +853,48 @@ PageDrawing::PageDrawing() = default;
 PageDrawing::~PageDrawing() = default;
 
 bool WritePng(const Picture& picture, const std::string& path, std::string& error) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, picture.width),
-                                             std::max(1, picture.height)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+  const std::size_t pixels =
+      static_cast<std::size_t>(std::max(0, picture.width)) * std::max(0, picture.height);
+  if (picture.width <= 0 || picture.height <= 0 || picture.rgba.size() < pixels * 4) {
     error = "cannot make the picture";
     return false;
   }
-  cairo_surface_flush(surface.get());
-  unsigned char* px = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint8_t* i = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
-      // Premultiplied ARGB in native order.
-      const unsigned a = i[3];
-      const std::uint32_t p =
-          (a << 24) | ((i[0] * a / 255u) << 16) | ((i[1] * a / 255u) << 8) | (i[2] * a / 255u);
-      std::memcpy(px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &p, 4);
+  // A label is opaque: three bytes a pixel then, and the alpha channel only
+  // for a picture that has one. Written with libpng's fast setting (no
+  // filter search, quick compression): the pictures are previews, and a
+  // proof of many rows is mostly PNG encoding otherwise.
+  bool opaque = true;
+  for (std::size_t i = 3; i < pixels * 4 && opaque; i += 4) opaque = picture.rgba[i] == 0xFF;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* data = picture.rgba.data();
+  if (opaque) {
+    rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      rgb[i * 3] = picture.rgba[i * 4], rgb[i * 3 + 1] = picture.rgba[i * 4 + 1];
+      rgb[i * 3 + 2] = picture.rgba[i * 4 + 2];
     }
+    data = rgb.data();
   }
-  cairo_surface_mark_dirty(surface.get());
-  // Encoded in memory, then written through the shared replacement: the
-  // previous picture stays whole until the new one is on disk.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = 0;
   std::string png;
-  const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  };
-  if (cairo_surface_write_to_png_stream(surface.get(), append, &png) != CAIRO_STATUS_SUCCESS) {
-    error = "cannot make the picture";
+  if (png_image_write_get_memory_size(image, size, 0, data, 0, nullptr) != 0) {
+    png.resize(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, data, 0, nullptr) == 0) size = 0;
+  }
+  png_image_free(&image);
+  if (size == 0) {
+    error = std::string("cannot make the picture: ") + image.message;
     return false;
   }
+  png.resize(size);
+  // Written through the shared replacement: the previous picture stays
+  // whole until the new one is on disk.
   if (!qx::ReplaceFileContents(path, png)) {
     error = "cannot write " + path;
     return false;
