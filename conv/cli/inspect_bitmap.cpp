@@ -3,10 +3,12 @@
 // shown as a small picture ('#' printed, '.' blank).
 #include <algorithm>
 
-#include "decode.h"
 #include "inspect.h"
 
 namespace qx::conv::inspect {
+
+using namespace decode;  // the structures the decoders fill
+
 namespace {
 
 // Largest picture shown; a larger raster is cut with a note.

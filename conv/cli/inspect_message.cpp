@@ -2,8 +2,12 @@
 // print message of printer character codes and a display message of
 // display codes.
 #include "inspect.h"
+#include "printer_text.h"
 
 namespace qx::conv::inspect {
+
+using namespace decode;  // the structures the decoders fill
+
 namespace {
 
 constexpr std::size_t kBlockBytes = 164;

@@ -371,10 +371,10 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
       std::vector<std::uint8_t> body;
       lib.CnvCsvToXb3(csv.c_str(), db.c_str());
       if (ReadFile(db, body) && body.size() > 128) {
-        const inspect::DatabaseBody d = inspect::DecodeDatabaseBody(inspect::Bytes(body).subspan(128));
-        for (const inspect::DatabaseRow& r : d.data) {
+        const decode::DatabaseBody d = decode::DecodeDatabaseBody(decode::Bytes(body).subspan(128));
+        for (const decode::DatabaseRow& r : d.data) {
           std::vector<std::string>& fields = rows.emplace_back();
-          for (inspect::Bytes f : r.fields) fields.emplace_back(f.begin(), f.end());
+          for (decode::Bytes f : r.fields) fields.emplace_back(f.begin(), f.end());
         }
         codePage = d.codePage;
       }

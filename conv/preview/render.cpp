@@ -17,15 +17,16 @@
 #include "decode.h"
 #include "fonts.h"
 #include "page_recording.h"
-#include "printer_text.h"
 #include "qx/platform/file_replace.h"
+#include "qx/platform/muldiv.h"
+#include "text_utf8.h"
 
 namespace qx::conv::preview {
 namespace {
 
-using inspect::ContentItem;
-using inspect::ObjectRecord;
-using inspect::TemplateBody;
+using decode::ContentItem;
+using decode::ObjectRecord;
+using decode::TemplateBody;
 
 // Largest label side in dots drawn (the print head is 832 dots wide and a
 // label at most 7992 long; margins come on top), and largest picture.
@@ -47,14 +48,6 @@ using Symbol = std::unique_ptr<zint_symbol, Deleter<zint_symbol, ZBarcode_Delete
 
 void UnrefContext(PangoContext* c) { g_object_unref(c); }
 using PangoContextPtr = std::unique_ptr<PangoContext, Deleter<PangoContext, UnrefContext>>;
-
-// Windows-style MulDiv for the paper record's millimetre width.
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  const long long p = static_cast<long long>(a) * b;
-  const long long q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
-  return static_cast<int>(q);
-}
 
 std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
   return at + 1 < b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
@@ -99,7 +92,7 @@ Geometry LabelGeometry(const TemplateBody& t) {
   // The paper record copied is the one whose id the layout names; another id
   // means the lookup found none and the default margin applied.
   if (paper.size() >= 22 && id == t.layout.head[0] && mm != 0)
-    g.margin = std::max(0, (MulDiv(mm, 2030, 254) - marginDots) / 2);
+    g.margin = std::max(0, (qx::MulDiv(mm, 2030, 254) - marginDots) / 2);
   g.length = t.layout.head[1];
   int objectsBottom = 0, objectsRight = 0;
   for (const auto& e : t.layout.entries) {
@@ -110,7 +103,7 @@ Geometry LabelGeometry(const TemplateBody& t) {
   g.margin = std::min(g.margin, kMaxDots);
   // The band's bottom edge lies one template unit below its last dot row.
   g.bandHeight = std::min(std::max(band > 0 ? band + 1 : 0, objectsBottom), kMaxDots);
-  g.width = std::max(g.bandHeight, std::min(mm != 0 ? MulDiv(mm, 2030, 254) : 0, kMaxDots));
+  g.width = std::max(g.bandHeight, std::min(mm != 0 ? qx::MulDiv(mm, 2030, 254) : 0, kMaxDots));
   g.bandTop = (g.width - g.bandHeight) / 2;
   return g;
 }
@@ -202,7 +195,7 @@ class Painter {
     return Layout(pango_layout_new(pango_.get()));
   }
 
-  Box EntryBox(const inspect::IndexEntry& e) const {
+  Box EntryBox(const decode::IndexEntry& e) const {
     const double s = o_.scale;
     const double x = g_.margin + e.PosX();
     const double y = g_.bandTop + g_.bandHeight - e.BottomGap() - e.DotHeight();
@@ -210,13 +203,13 @@ class Painter {
   }
 
   // The row's field for a database column, when a row is shown.
-  bool Field(const inspect::IndexEntry* e, std::string& bytes) const {
+  bool Field(const decode::IndexEntry* e, std::string& bytes) const {
     if (e == nullptr || o_.row.empty() || e->Column() == 0xFFFF || e->Column() >= o_.row.size()) return false;
     bytes = o_.row[e->Column()];
     return true;
   }
 
-  void Text(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
+  void Text(const ObjectRecord& obj, const decode::IndexEntry* entry, DrawnObject& d) {
     std::vector<std::string> lines(1);
     std::string field;
     std::string language;
@@ -235,18 +228,23 @@ class Painter {
         from = nl + 1;
       }
     } else {
-      std::vector<std::uint16_t> codes;
+      std::vector<std::uint16_t> codes, line;
       for (const ContentItem& c : obj.content) {
         if (c.kind == ContentItem::kChar) {
-          lines.back() += CodeToUtf8(c.code);
           codes.push_back(c.code);
+          line.push_back(c.code);
         }
-        if (c.kind == ContentItem::kLineBreak) lines.emplace_back();
+        if (c.kind == ContentItem::kLineBreak) {
+          lines.back() = CodesToUtf8(line);
+          lines.emplace_back();
+          line.clear();
+        }
       }
+      lines.back() = CodesToUtf8(line);
       language = LanguageOfCodes(codes);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) d.text += (i ? "\n" : "") + lines[i];
-    const inspect::FontRecord font = obj.font.value_or(inspect::FontRecord{});
+    const decode::FontRecord font = obj.font.value_or(decode::FontRecord{});
     const double s = o_.scale;
     // Sizes beyond the print head's width cannot print; they are kept to it
     // so that a damaged record cannot ask for glyphs of thousands of dots.
@@ -393,10 +391,10 @@ class Painter {
     cairo_restore(cr_);
   }
 
-  void Barcode(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
-    const inspect::BarcodeRecord& r = obj.barcodes.front();
+  void Barcode(const ObjectRecord& obj, const decode::IndexEntry* entry, DrawnObject& d) {
+    const decode::BarcodeRecord& r = obj.barcodes.front();
     d.rotation = Degrees(obj.control.RotationCode());
-    std::string data = inspect::DataBytes(r.data);
+    std::string data = decode::DataBytes(r.data);
     std::string field;
     if (Field(entry, field)) data = field;
     d.text = data;
@@ -500,10 +498,10 @@ class Painter {
                reading == Linear::kGs1_128Plain);
   }
 
-  void TwoD(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
-    const inspect::TwoDRecord& r = obj.twoDs.front();
+  void TwoD(const ObjectRecord& obj, const decode::IndexEntry* entry, DrawnObject& d) {
+    const decode::TwoDRecord& r = obj.twoDs.front();
     d.rotation = Degrees(obj.control.RotationCode());
-    std::string data = inspect::DataBytes(r.data);
+    std::string data = decode::DataBytes(r.data);
     if (r.protocol == 11 && !data.empty() && data.back() == '\\') data.pop_back();  // the trailer
     std::string field;
     if (Field(entry, field)) data = field;
@@ -586,7 +584,7 @@ class Painter {
 
   // Raster row i is dot column i along the feed from the box's left edge;
   // bit j is the dot j rows above the box's bottom edge.
-  void Image(const inspect::ImageEntry& img, const inspect::IndexEntry& entry) {
+  void Image(const decode::ImageEntry& img, const decode::IndexEntry& entry) {
     const std::size_t rows = std::min<std::size_t>(img.Rows(), kMaxDots),
                       bits = std::min<std::size_t>(img.bits, kMaxDots);
     if (rows == 0 || bits == 0) return;
@@ -684,7 +682,7 @@ struct Prepared {
 };
 
 bool Prepare(std::span<const std::uint8_t> file, const Options& options, Prepared& p, std::string& error) {
-  const inspect::DownloadHeader header = inspect::DecodeHeader(file);
+  const decode::DownloadHeader header = decode::DecodeHeader(file);
   if (!header.valid) {
     error = "not a download file";
     return false;
@@ -693,7 +691,7 @@ bool Prepare(std::span<const std::uint8_t> file, const Options& options, Prepare
     error = "not a template download file (type " + std::to_string(header.type) + ")";
     return false;
   }
-  p.t = inspect::DecodeTemplateBody(file.subspan(128));
+  p.t = decode::DecodeTemplateBody(file.subspan(128));
   if (p.t.tooShort) {
     error = "the template body is too short for its section table";
     return false;
@@ -718,7 +716,7 @@ void DrawLabel(cairo_t* cr, const Prepared& p, const Options& options,
   // Objects in object order; entry i describes object i.
   for (std::size_t i = 0; i < t.objects.size(); ++i) {
     const ObjectRecord& obj = t.objects[i];
-    const inspect::IndexEntry* entry = i < t.layout.entries.size() ? &t.layout.entries[i] : nullptr;
+    const decode::IndexEntry* entry = i < t.layout.entries.size() ? &t.layout.entries[i] : nullptr;
     DrawnObject& d = result.objects.emplace_back();
     d.kind = KindOf(obj);
     if (entry != nullptr) {
@@ -742,7 +740,7 @@ void DrawLabel(cairo_t* cr, const Prepared& p, const Options& options,
     }
   }
   std::vector<bool> used(t.layout.entries.size(), false);
-  for (const inspect::ImageEntry& img : t.images) {
+  for (const decode::ImageEntry& img : t.images) {
     if (!img.hasRef) continue;
     for (std::size_t k = 0; k < t.layout.entries.size(); ++k) {
       if (!used[k] && t.layout.entries[k].RasterPosition() == img.ref.rasterOffset) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "conv_test_util.h"
 #include "drivers.h"
 #include "fonts.h"
+#include "inspect.h"
 #include "library.h"
 #include "qxpreview.h"
 #include "render.h"
@@ -444,6 +446,52 @@ TEST(PreviewText, MissingGlyphsCounted) {
   EXPECT_EQ(r.objects[0].firstMissing, 0xE001u);
   EXPECT_EQ(r.objects[0].glyphs, 6u);
   EXPECT_EQ(r.objects[1].missingGlyphs, 0u);
+}
+
+// The inspector and the preview read printer text through one decoder: the
+// text the inspector shows for an object is the text the preview draws, for
+// code page 1252, for code page 932 in the single-byte mode (the planes of
+// the system's own code page) and in the double-byte mode.
+TEST(PreviewText, InspectorAndPreviewAgree) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);  // the inspector writes text in the terminal's character set
+  std::string bytes;
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b != '\\' && b != 0x7F) bytes += static_cast<char>(b);
+  }
+  const struct {
+    const char* codePage;
+    int mode;
+    std::string text;      // the template's bytes
+    const char* contains;  // UTF-8 the drawn text must hold
+  } cases[] = {
+      {"1252", 0, bytes, "\xC3\xA9"},     // é
+      {"932", 0, bytes, "\xEF\xBD\xB1"},  // half-width a of the system code page
+      {"932", 1, "\x82\xA0\x88\xB6\x96\xBC \xB1 ABC", "\xE5\xAE\x9B\xE5\x90\x8D"},  // あ宛名 ｱ ABC
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    ::setenv("QX_ANSI_CODE_PAGE", c.codePage, 1);
+    Context ctx = Initialized(c.mode);
+    ctx.codePage = static_cast<std::uint16_t>(std::stoi(c.codePage));
+    const std::string ltx =
+        dir.Write("t.ltx", testing::Ltx("PaperID=2\r\nSize=832,0\r\nTextNum=1\r\n",
+                                        "[Text1]\r\nRect=10,10,800,100\r\nFont=Helsinki,0,0,0,0,"
+                                        "0,20,0\r\nText=" +
+                                            c.text + "\r\n"));
+    ConvertTemplate(ctx, ltx, dir.File("t.xb3"));
+    const Bytes file = ReadBytes(dir.File("t.xb3"));
+    const Result r = Render(file, Options{});
+    ASSERT_TRUE(r.ok) << r.error;
+    std::ostringstream out;
+    ASSERT_TRUE(inspect::InspectFile(file, out));
+    const std::string shown = out.str();
+    const std::size_t at = shown.find("(text \"");
+    ASSERT_NE(at, std::string::npos) << c.codePage << " mode " << c.mode;
+    const std::size_t from = at + 7, to = shown.find("\")\n", from);
+    EXPECT_EQ(shown.substr(from, to - from), r.objects[0].text) << c.codePage << " mode " << c.mode;
+    EXPECT_NE(r.objects[0].text.find(c.contains), std::string::npos) << c.codePage << " mode " << c.mode;
+  }
+  ::unsetenv("QX_ANSI_CODE_PAGE");
 }
 
 // ---- golden pictures --------------------------------------------------------
