@@ -687,7 +687,7 @@ bool Prepare(std::span<const std::uint8_t> file, const Options& options, Prepare
     error = "not a download file";
     return false;
   }
-  if (header.type != 256) {
+  if (header.type != static_cast<std::uint16_t>(decode::FileType::kTemplate)) {
     error = "not a template download file (type " + std::to_string(header.type) + ")";
     return false;
   }
