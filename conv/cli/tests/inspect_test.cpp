@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../../formats/tests/bmp_builder.h"
-#include "conv_test_util.h"
 #include "drivers.h"
 #include "package_writer.h"
 #include "printer_text.h"
+#include "qx/testing/bmp_builder.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
