@@ -5,8 +5,10 @@
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <pango/pangocairo.h>
 #include <zint.h>
 
 #include <algorithm>
@@ -592,6 +594,47 @@ TEST(PreviewLibrary, CInterfaceAndErrors) {
   ASSERT_TRUE(fitted.ok) << fitted.error;
   EXPECT_LE(static_cast<double>(fitted.picture.width) * fitted.picture.height, o.fitPixels);
   EXPECT_EQ(fitted.objects.size(), r.objects.size());
+}
+
+// With no font installed at all (fontconfig pointed at an empty
+// configuration, in a child process) the Japanese example's characters are
+// missing: the C interface reports the object, the count and the first
+// character, as Render does.
+TEST(PreviewLibrary, ReportsMissingCharacters) {
+  const Bytes file = Convert(ExampleDir() + "kana-mode1.ltx", 1);
+  TempDir dir;
+  const std::string conf = dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  EXPECT_EXIT(
+      {
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        FcInitReinitialize();
+        pango_cairo_font_map_set_default(nullptr);
+        QxPreviewPicture picture{};
+        QxPreviewReport report{};
+        char error[128] = "";
+        const int ok =
+            QxPreviewRenderReport(file.data(), file.size(), nullptr, &picture, &report, error, sizeof error);
+        const Result r = Render(file, Options{});
+        const bool same = ok == 1 && report.missingCount == 1 && report.missing[0].object == 0 &&
+                          report.missing[0].count == r.objects[0].missingGlyphs &&
+                          report.missing[0].count > 0 && report.missing[0].first == 0x3042 &&
+                          r.objects[0].firstMissing == 0x3042 &&
+                          std::string(report.missing[0].name) == r.objects[0].name;
+        QxPreviewFree(&picture);
+        QxPreviewFreeReport(&report);
+        std::exit(same && report.missing == nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // With the installed fonts the same file has nothing missing.
+  QxPreviewPicture picture{};
+  QxPreviewReport report{};
+  char error[128] = "";
+  ASSERT_EQ(QxPreviewRenderReport(file.data(), file.size(), nullptr, &picture, &report, error, sizeof error),
+            1);
+  EXPECT_EQ(report.missingCount, 0u);
+  EXPECT_EQ(report.missing, nullptr);
+  QxPreviewFree(&picture);
+  QxPreviewFreeReport(&report);
 }
 
 TEST(PreviewSymbologies, OverrideFile) {
