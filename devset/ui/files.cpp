@@ -6,6 +6,7 @@
 #include "app/ini.h"
 #include "app/text.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_lock.h"
 #include "qx/platform/file_replace.h"
 
 namespace qx::devset {
@@ -121,9 +122,12 @@ std::u16string LastSettingsPath(const std::u16string& modulePath, const std::u16
   return ModuleSiblingPath(modulePath, u"_" + modelName, u".ini");
 }
 
-bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items) {
+bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items,
+                      IClock& clock) {
   // Every key of the file in one replacement; other keys of the file stay.
   auto file = LastSettingsPath(modulePath, model.Name);
+  auto lock = LockFileFor(file, clock, kLastSettingsLockWaitMs);
+  if (!lock) return false;
   ini::Edit edit(file, ini::Edit::Start::kCurrent);
   std::vector<std::int32_t> flags{0};
   ExportKeys(file, model, items, &flags, 1);
@@ -158,6 +162,22 @@ std::optional<std::u16string> AvoidSystemFolder(const std::u16string& current,
   if (auto pos = wow.find(u"system32"); pos != std::u16string::npos) wow.replace(pos, 8, u"sysWOW64");
   if (!EqualsNoCase(current, systemFolder) && !EqualsNoCase(current, wow)) return std::nullopt;
   return documentsFolder;
+}
+
+std::vector<FileFilter> SplitFileFilter(const std::u16string& filter) {
+  std::vector<std::u16string> parts;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t bar = filter.find(u'|', at);
+    parts.push_back(filter.substr(at, bar == std::u16string::npos ? std::u16string::npos : bar - at));
+    if (bar == std::u16string::npos) break;
+    at = bar + 1;
+  }
+  std::vector<FileFilter> filters;
+  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+    if (!parts[i + 1].empty()) filters.push_back({parts[i], parts[i + 1]});
+  }
+  return filters;
 }
 
 }  // namespace qx::devset
