@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -8,61 +9,106 @@
 namespace qx::conv {
 namespace {
 
-// Number of bytes equal to row[0] from row[0] on, at most `limit`.
-inline std::size_t CountRun(const std::uint8_t* row, std::size_t limit) {
-  const std::uint8_t b = row[0];
-  if (limit < 2 || row[1] != b) return 1;
-  std::size_t n = 2;
-  // Compare eight bytes at a time while they can all be looked at.
-  const std::uint64_t pattern = 0x0101010101010101ULL * b;
-  while (n + 8 <= limit) {
-    std::uint64_t v;
-    std::memcpy(&v, row + n, 8);
-    if (v != pattern) break;
-    n += 8;
-  }
-  while (n < limit && row[n] == b) ++n;
-  return n;
-}
+// The coder's decisions all ask one question: which bytes of the row equal
+// the byte before them. The answers for a window of the row are worked out
+// first, eight bytes per step, as one bit per position; runs and literals
+// are then measured by searching those bits.
+class EqualNeighbours {
+ public:
+  // Positions covered by one window; a decision looks at most 130
+  // positions ahead, so a new window starts before that reaches the end.
+  static constexpr std::size_t kWindow = 1024;
+  static constexpr std::size_t kLookAhead = 130;
 
-// Length of a literal starting at row[0]: 1 plus the following bytes that
-// differ from their predecessor, at most `limit`.
-inline std::size_t LiteralLength(const std::uint8_t* row, std::size_t limit) {
-  // Short literals are the common case: look at the first bytes one by one.
-  std::size_t n = 1;
-  const std::size_t first = std::min<std::size_t>(limit, 8);
-  while (n < first && row[n] != row[n - 1]) ++n;
-  if (n < first || n == limit) return n;
-  // Then eight neighbour pairs at a time: a zero byte of (next ^ previous) marks
-  // the first byte equal to its predecessor.
-  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  while (n + 8 <= limit) {
-    std::uint64_t next, previous;
-    std::memcpy(&next, row + n, 8);
-    std::memcpy(&previous, row + n - 1, 8);
-    const std::uint64_t d = next ^ previous;
-    const std::uint64_t zero = (d - kLow) & ~d & kHigh;
-    if (zero != 0) {
-      // The lowest flagged byte is exact (little-endian: the first in memory).
-      if constexpr (std::endian::native == std::endian::little)
-        return n + static_cast<std::size_t>(std::countr_zero(zero) / 8);
-      break;
-    }
-    n += 8;
+  EqualNeighbours(const std::uint8_t* row, std::size_t length) : row_(row), length_(length) { Fill(0); }
+
+  // Makes the window start at `position` when fewer than kLookAhead
+  // positions of the row are left in it.
+  void Reach(std::size_t position) {
+    if (position + kLookAhead > base_ + kWindow && base_ + kWindow < length_) Fill(position);
   }
-  while (n < limit && row[n] != row[n - 1]) ++n;
-  return n;
+
+  // First position in [from, limit) whose byte equals its predecessor
+  // (wanted = true) or differs from it (false), or limit. Both lie inside
+  // the window; positions past the row count as differing.
+  std::size_t Next(std::size_t from, std::size_t limit, bool wanted) const {
+    std::size_t i = from - base_;
+    const std::size_t stop = limit - base_;
+    const std::uint64_t flip = wanted ? 0 : ~std::uint64_t{0};
+    std::size_t word = i / 64;
+    std::uint64_t w = (bits_[word] ^ flip) >> (i % 64);
+    while (w == 0) {
+      i = ++word * 64;
+      if (i >= stop) return limit;
+      w = bits_[word] ^ flip;
+    }
+    return std::min(base_ + i + static_cast<std::size_t>(std::countr_zero(w)), limit);
+  }
+
+ private:
+  void Fill(std::size_t base) {
+    base_ = base;
+    bits_.fill(0);
+    const std::size_t end = std::min(length_, base + kWindow);
+    std::size_t i = std::max<std::size_t>(base, 1);
+    // Eight positions per step: a zero byte of (bytes ^ previous bytes)
+    // marks an equal pair; the eight marks are gathered into one byte.
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kGather = 0x0102040810204080ULL;
+    for (; i + 8 <= end; i += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, row_ + i, 8);
+      std::memcpy(&b, row_ + i - 1, 8);
+      if constexpr (std::endian::native == std::endian::big) {
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+      }
+      const std::uint64_t x = a ^ b;
+      const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      const std::uint64_t marks = ((zero >> 7) * kGather) >> 56;
+      const std::size_t at = i - base;
+      bits_[at / 64] |= marks << (at % 64);
+      if (at % 64 > 56) bits_[at / 64 + 1] |= marks >> (64 - at % 64);
+    }
+    for (; i < end; ++i)
+      if (row_[i] == row_[i - 1]) bits_[(i - base) / 64] |= std::uint64_t{1} << ((i - base) % 64);
+  }
+
+  const std::uint8_t* row_;
+  std::size_t length_;
+  std::size_t base_ = 0;
+  std::array<std::uint64_t, kWindow / 64 + 1> bits_{};  // one spare word of zeros
+};
+
+// Copies a literal of n (1..128) bytes with fixed-size moves only.
+inline std::uint8_t* CopyLiteral(std::uint8_t* o, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(o + i, src + i, 8);
+  if (n - i >= 4) {
+    std::memcpy(o + i, src + i, 4);
+    i += 4;
+  }
+  if (n - i >= 2) {
+    std::memcpy(o + i, src + i, 2);
+    i += 2;
+  }
+  if (i < n) o[i] = src[i];
+  return o + n;
 }
 
 }  // namespace
 
 std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::uint8_t* out) {
   std::uint8_t* o = out;
+  if (length == 0) return 0;
+  EqualNeighbours equal(row, length);
   std::size_t p = 0;
   while (p < length) {
+    equal.Reach(p);
     const std::size_t left = length - p;
-    std::size_t n = CountRun(row + p, std::min<std::size_t>(left, 129));
-    if (n >= 2) {
+    if (left >= 2 && row[p + 1] == row[p]) {
+      // A run: the byte and up to 128 more equal to it.
+      const std::size_t n = equal.Next(p + 1, p + std::min<std::size_t>(left, 129), false) - p;
       *o++ = static_cast<std::uint8_t>(257 - n);  // 1 - n as a signed byte
       *o++ = row[p];
       p += n;
@@ -70,10 +116,9 @@ std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::u
     }
     // A literal: up to 128 bytes, ending before a byte equal to its
     // predecessor (that pair starts the next run).
-    n = LiteralLength(row + p, std::min<std::size_t>(left, 128));
+    const std::size_t n = equal.Next(p + 1, p + std::min<std::size_t>(left, 128), true) - p;
     *o++ = static_cast<std::uint8_t>(n - 1);
-    std::memcpy(o, row + p, n);
-    o += n;
+    o = CopyLiteral(o, row + p, n);
     p += n;
   }
   return static_cast<std::size_t>(o - out);
