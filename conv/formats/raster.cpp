@@ -9,75 +9,112 @@
 namespace qx::conv {
 namespace {
 
-// The coder's decisions all ask one question: which bytes of the row equal
-// the byte before them. The answers for a window of the row are worked out
-// first, eight bytes per step, as one bit per position; runs and literals
-// are then measured by searching those bits.
+// Number of bytes equal to row[0] from row[0] on, at most `limit` (>= 2,
+// row[1] == row[0]).
+inline std::size_t CountRun(const std::uint8_t* row, std::size_t limit) {
+  const std::uint8_t b = row[0];
+  std::size_t n = 2;
+  // Compare eight bytes at a time while they can all be looked at.
+  const std::uint64_t pattern = 0x0101010101010101ULL * b;
+  while (n + 8 <= limit) {
+    std::uint64_t v;
+    std::memcpy(&v, row + n, 8);
+    if (v != pattern) break;
+    n += 8;
+  }
+  while (n < limit && row[n] == b) ++n;
+  return n;
+}
+
+// Where literals end: the bytes of the row equal to the byte before them.
+// They are worked out for a window of the row at a time, eight bytes per
+// step, as one bit per position, and found by searching those bits.
 class EqualNeighbours {
  public:
-  // Positions covered by one window; a decision looks at most 130
-  // positions ahead, so a new window starts before that reaches the end.
+  // Positions covered by one window; a literal looks at most 128 positions
+  // ahead, so a new window starts before that reaches the end.
   static constexpr std::size_t kWindow = 1024;
   static constexpr std::size_t kLookAhead = 130;
 
-  EqualNeighbours(const std::uint8_t* row, std::size_t length) : row_(row), length_(length) { Fill(0); }
+  EqualNeighbours(const std::uint8_t* row, std::size_t length) : row_(row), length_(length) {}
 
-  // Makes the window start at `position` when fewer than kLookAhead
-  // positions of the row are left in it.
-  void Reach(std::size_t position) {
-    if (position + kLookAhead > base_ + kWindow && base_ + kWindow < length_) Fill(position);
+  // Makes the window hold [position, position + kLookAhead) or the rest of
+  // the row.
+  void Cover(std::size_t position) {
+    if (!filled_ || (position + kLookAhead > base_ + kWindow && base_ + kWindow < length_)) Fill(position);
   }
 
-  // First position in [from, limit) whose byte equals its predecessor
-  // (wanted = true) or differs from it (false), or limit. Both lie inside
-  // the window; positions past the row count as differing.
-  std::size_t Next(std::size_t from, std::size_t limit, bool wanted) const {
+  // The bits of positions [from, from + 64): bit k tells whether byte
+  // from + k equals the one before it; positions past the row read 0. The
+  // window covers `from` with kLookAhead - 1 positions to spare (Cover).
+  std::uint64_t Bits(std::size_t from) const {
+    const std::size_t i = from - base_;
+    const std::size_t shift = i % 64;
+    std::uint64_t w = bits_[i / 64] >> shift;
+    if (shift != 0) w |= bits_[i / 64 + 1] << (64 - shift);
+    return w;
+  }
+
+  // First position in [from, limit) whose byte equals its predecessor, or
+  // limit; the window covers `from` (Cover) and limit <= from + 128.
+  std::size_t NextEqual(std::size_t from, std::size_t limit) const {
+    if (from >= limit) return limit;
     std::size_t i = from - base_;
     const std::size_t stop = limit - base_;
-    const std::uint64_t flip = wanted ? 0 : ~std::uint64_t{0};
-    std::size_t word = i / 64;
-    std::uint64_t w = (bits_[word] ^ flip) >> (i % 64);
+    std::size_t index = i / 64;
+    std::uint64_t w = bits_[index] >> (i % 64);
     while (w == 0) {
-      i = ++word * 64;
+      i = ++index * 64;
       if (i >= stop) return limit;
-      w = bits_[word] ^ flip;
+      w = bits_[index];
     }
     return std::min(base_ + i + static_cast<std::size_t>(std::countr_zero(w)), limit);
   }
 
  private:
   void Fill(std::size_t base) {
+    filled_ = true;
     base_ = base;
-    bits_.fill(0);
-    const std::size_t end = std::min(length_, base + kWindow);
-    std::size_t i = std::max<std::size_t>(base, 1);
+    const std::size_t count = std::min(length_ - base, kWindow);
     // Eight positions per step: a zero byte of (bytes ^ previous bytes)
     // marks an equal pair; the eight marks are gathered into one byte.
+    // Position 0 of the row and a last group of fewer than eight go one
+    // by one. Bits past the row stay 0.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     constexpr std::uint64_t kGather = 0x0102040810204080ULL;
-    for (; i + 8 <= end; i += 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, row_ + i, 8);
-      std::memcpy(&b, row_ + i - 1, 8);
-      if constexpr (std::endian::native == std::endian::big) {
-        a = __builtin_bswap64(a);
-        b = __builtin_bswap64(b);
+    for (std::size_t k = 0; k * 64 < count; ++k) {
+      std::uint64_t word = 0;
+      for (std::size_t g = 0; g < 64 && k * 64 + g < count; g += 8) {
+        const std::size_t at = k * 64 + g;
+        const std::size_t pos = base + at;
+        if (pos >= 1 && at + 8 <= count) {
+          std::uint64_t a, b;
+          std::memcpy(&a, row_ + pos, 8);
+          std::memcpy(&b, row_ + pos - 1, 8);
+          if constexpr (std::endian::native == std::endian::big) {
+            a = __builtin_bswap64(a);
+            b = __builtin_bswap64(b);
+          }
+          const std::uint64_t x = a ^ b;
+          const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+          word |= (((zero >> 7) * kGather) >> 56) << g;
+        } else {
+          for (std::size_t j = 0; j < 8 && at + j < count; ++j)
+            if (pos + j >= 1 && row_[pos + j] == row_[pos + j - 1]) word |= std::uint64_t{1} << (g + j);
+        }
       }
-      const std::uint64_t x = a ^ b;
-      const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-      const std::uint64_t marks = ((zero >> 7) * kGather) >> 56;
-      const std::size_t at = i - base;
-      bits_[at / 64] |= marks << (at % 64);
-      if (at % 64 > 56) bits_[at / 64 + 1] |= marks >> (64 - at % 64);
+      bits_[k] = word;
     }
-    for (; i < end; ++i)
-      if (row_[i] == row_[i - 1]) bits_[(i - base) / 64] |= std::uint64_t{1} << ((i - base) % 64);
+    // Two words of zeros after the last, for reads that reach past it.
+    const std::size_t words = (count + 63) / 64;
+    bits_[words] = bits_[words + 1] = 0;
   }
 
   const std::uint8_t* row_;
   std::size_t length_;
+  bool filled_ = false;
   std::size_t base_ = 0;
-  std::array<std::uint64_t, kWindow / 64 + 1> bits_{};  // one spare word of zeros
+  std::array<std::uint64_t, kWindow / 64 + 2> bits_;  // filled as far as the window reaches
 };
 
 // Copies a literal of n (1..128) bytes with fixed-size moves only.
@@ -102,24 +139,68 @@ std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::u
   std::uint8_t* o = out;
   if (length == 0) return 0;
   EqualNeighbours equal(row, length);
+  // A short literal is moved as eight bytes when they lie inside the row
+  // and inside the room the caller gives for the row.
+  const std::uint8_t* const room = out + RunLengthBound(length);
+  // `bits` holds the equal-neighbour bits of the positions after p, of
+  // which `known` are still valid; most tokens are measured from them alone.
+  std::uint64_t bits = 0;
+  std::size_t known = 0;
   std::size_t p = 0;
   while (p < length) {
-    equal.Reach(p);
     const std::size_t left = length - p;
-    if (left >= 2 && row[p + 1] == row[p]) {
-      // A run: the byte and up to 128 more equal to it.
-      const std::size_t n = equal.Next(p + 1, p + std::min<std::size_t>(left, 129), false) - p;
+    std::size_t n = 0;
+    if (known == 0) {
+      if (left >= 2 && row[p + 1] == row[p]) {
+        // A run met without bits at hand (a blank row never needs any).
+        n = CountRun(row + p, std::min<std::size_t>(left, 129));
+        *o++ = static_cast<std::uint8_t>(257 - n);
+        *o++ = row[p];
+        p += n;
+        continue;
+      }
+      equal.Cover(p);
+      bits = equal.Bits(p + 1);
+      known = 64;
+    }
+    if ((bits & 1) != 0) {
+      // A run: the byte and up to 128 more equal to it (bits past the row
+      // are 0, so a run found in the bits ends inside the row).
+      const auto ones = static_cast<std::size_t>(std::countr_zero(~bits));
+      if (ones < known) {
+        n = 1 + ones;
+      } else {
+        n = CountRun(row + p, std::min<std::size_t>(left, 129));
+        known = 0;
+      }
       *o++ = static_cast<std::uint8_t>(257 - n);  // 1 - n as a signed byte
       *o++ = row[p];
-      p += n;
-      continue;
+    } else {
+      // A literal: up to 128 bytes, ending before a byte equal to its
+      // predecessor (that pair starts the next run).
+      const auto zeros = static_cast<std::size_t>(std::countr_zero(bits));
+      if (zeros < known) {
+        n = std::min(1 + zeros, left);
+      } else {
+        equal.Cover(p);
+        n = equal.NextEqual(p + 1, p + std::min<std::size_t>(left, 128)) - p;
+        known = 0;
+      }
+      *o++ = static_cast<std::uint8_t>(n - 1);
+      if (n <= 8 && left >= 8 && room - o >= 8) {
+        std::memcpy(o, row + p, 8);
+        o += n;
+      } else {
+        o = CopyLiteral(o, row + p, n);
+      }
     }
-    // A literal: up to 128 bytes, ending before a byte equal to its
-    // predecessor (that pair starts the next run).
-    const std::size_t n = equal.Next(p + 1, p + std::min<std::size_t>(left, 128), true) - p;
-    *o++ = static_cast<std::uint8_t>(n - 1);
-    o = CopyLiteral(o, row + p, n);
     p += n;
+    if (n < known) {
+      bits >>= n;
+      known -= n;
+    } else {
+      known = 0;
+    }
   }
   return static_cast<std::size_t>(o - out);
 }
