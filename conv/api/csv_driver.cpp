@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -27,20 +30,29 @@ bool CanOpen(const std::string& path) {
 // A file that cannot be scanned counts as mentioning it.
 bool MentionsDatabaseFile(const std::string& path) {
   static constexpr std::string_view kKey = "databasefile";
-  std::string window;
-  std::vector<char> block(1 << 16);
+  const std::boyer_moore_horspool_searcher search(kKey.begin(), kKey.end());
+  // The last bytes of a block stay in front of the next one, so a match
+  // may straddle two blocks.
+  constexpr std::size_t kCarry = kKey.size() - 1;
+  std::vector<char> block(kCarry + (1 << 16));
+  std::size_t carried = 0;
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
     for (;;) {
-      const std::size_t got = file.Read(block.data(), block.size());
+      char* const fresh = block.data() + carried;
+      const std::size_t got = file.Read(fresh, block.size() - carried);
       if (got == 0) return false;
-      // Keep the tail of the previous block so a match may straddle blocks.
-      window.erase(0, window.size() > kKey.size() ? window.size() - kKey.size() : 0);
+      // ASCII letters to lower case, without a branch per byte.
       for (std::size_t i = 0; i < got; ++i) {
-        const char c = block[i];
-        window.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+        const auto c = static_cast<unsigned char>(fresh[i]);
+        fresh[i] =
+            static_cast<char>(c | (static_cast<unsigned>(static_cast<unsigned char>(c - 'A') < 26) << 5));
       }
-      if (window.find(kKey) != std::string::npos) return true;
+      const char* const end = fresh + got;
+      const char* const begin = block.data();
+      if (std::search(begin, end, search) != end) return true;
+      carried = std::min(kCarry, carried + got);
+      std::memmove(block.data(), end - carried, carried);
     }
   } catch (const FileError&) {
     return true;

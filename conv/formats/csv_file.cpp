@@ -181,15 +181,6 @@ void CCsvFile::HandleLine(std::size_t begin, std::size_t end) {
   SplitLine(line, length);
 }
 
-void CCsvFile::AddField(const char* begin, const char* end) {
-  const std::size_t block = fieldCount_ >> kSpanShift;
-  if (block == spans_.size()) spans_.push_back(std::make_unique_for_overwrite<Span[]>(kSpansPerBlock));
-  const char* const base = data_.get();
-  spans_[block][fieldCount_ & (kSpansPerBlock - 1)] =
-      Span{static_cast<std::size_t>(begin - base), static_cast<std::size_t>(end - base)};
-  ++fieldCount_;
-}
-
 void CCsvFile::SplitLine(char* line, std::size_t length) {
   // The working string is the line followed by one comma; that comma is
   // position `length` and is never stored.

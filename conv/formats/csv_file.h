@@ -95,7 +95,14 @@ class CCsvFile {
   bool FindLineEnd(bool atEnd, std::size_t& lineEnd);
   void HandleLine(std::size_t begin, std::size_t end);
   void SplitLine(char* line, std::size_t length);
-  void AddField(const char* begin, const char* end);
+  void AddField(const char* begin, const char* end) {
+    const std::size_t block = fieldCount_ >> kSpanShift;
+    if (block == spans_.size()) spans_.push_back(std::make_unique_for_overwrite<Span[]>(kSpansPerBlock));
+    const char* const base = data_.get();
+    spans_[block][fieldCount_ & (kSpansPerBlock - 1)] =
+        Span{static_cast<std::size_t>(begin - base), static_cast<std::size_t>(end - base)};
+    ++fieldCount_;
+  }
 
   std::string path_;
   std::unique_ptr<char[]> data_;  // the bytes read; fields are spans of it
