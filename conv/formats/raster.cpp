@@ -133,6 +133,31 @@ inline std::uint8_t* CopyLiteral(std::uint8_t* o, const std::uint8_t* src, std::
   return o + n;
 }
 
+// Codes the literals that start at p and at each position p + k + 1 for a
+// set bit k of `marks` (each ends where the next starts; the last set bit
+// ends the last one). Returns how many positions they took.
+template <bool kChecked>
+inline std::size_t EmitLiterals(std::uint64_t marks, const std::uint8_t* row, std::size_t p,
+                                std::size_t length, std::uint8_t*& o, const std::uint8_t* room) {
+  std::size_t start = p;
+  std::size_t used = 0;
+  do {
+    used = 1 + static_cast<unsigned>(__builtin_ctzll(marks));
+    marks &= marks - 1;
+    const std::size_t end = p + used;
+    const std::size_t count = end - start;  // 1..63
+    *o++ = static_cast<std::uint8_t>(count - 1);
+    if (count <= 8 && (!kChecked || (length - start >= 8 && room - o >= 8))) {
+      std::memcpy(o, row + start, 8);
+      o += count;
+    } else {
+      o = CopyLiteral(o, row + start, count);
+    }
+    start = end;
+  } while (marks != 0);
+  return used;
+}
+
 }  // namespace
 
 std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::uint8_t* out) {
@@ -143,7 +168,9 @@ std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::u
   // and inside the room the caller gives for the row.
   const std::uint8_t* const room = out + RunLengthBound(length);
   // `bits` holds the equal-neighbour bits of the positions after p, of
-  // which `known` are still valid; most tokens are measured from them alone.
+  // which `known` (at most 63) are still valid, with a set bit at position
+  // `known` above them; most tokens are measured from these bits alone.
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
   std::uint64_t bits = 0;
   std::size_t known = 0;
   std::size_t p = 0;
@@ -160,13 +187,13 @@ std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::u
         continue;
       }
       equal.Cover(p);
-      bits = equal.Bits(p + 1);
-      known = 64;
+      bits = equal.Bits(p + 1) | kTop;
+      known = 63;
     }
     if ((bits & 1) != 0) {
       // A run: the byte and up to 128 more equal to it (bits past the row
       // are 0, so a run found in the bits ends inside the row).
-      const auto ones = static_cast<std::size_t>(std::countr_zero(~bits));
+      const auto ones = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(~bits)));
       if (ones < known) {
         n = 1 + ones;
       } else {
@@ -176,9 +203,29 @@ std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::u
       *o++ = static_cast<std::uint8_t>(257 - n);  // 1 - n as a signed byte
       *o++ = row[p];
     } else {
+      // Literals one after the other: a literal ends where a byte equals
+      // its predecessor, and the next token starts there; it is a literal
+      // again unless the byte after also equals it. So up to the first two
+      // set bits in a row, every set bit ends one literal and starts the
+      // next, and the literals come straight from the set bits.
+      const std::uint64_t ends = bits & ((std::uint64_t{1} << known) - 1);
+      const std::uint64_t runs = ends & (bits >> 1);  // the sentinel counts: unknown
+      std::uint64_t marks = runs == 0 ? ends : ends & ((std::uint64_t{2} << __builtin_ctzll(runs)) - 1);
+      if (marks != 0) {
+        // With the 64 positions ahead inside the row and room for their
+        // output, the copies need no checks.
+        const std::size_t used = length - p >= 72 && room - o >= 112
+                                     ? EmitLiterals<false>(marks, row, p, length, o, room)
+                                     : EmitLiterals<true>(marks, row, p, length, o, room);
+        p += used;
+        bits >>= used;
+        known -= used;
+        continue;
+      }
       // A literal: up to 128 bytes, ending before a byte equal to its
       // predecessor (that pair starts the next run).
-      const auto zeros = static_cast<std::size_t>(std::countr_zero(bits));
+      // Never 0: the set bit above the known ones stops the count.
+      const auto zeros = static_cast<std::size_t>(static_cast<unsigned>(__builtin_ctzll(bits)));
       if (zeros < known) {
         n = std::min(1 + zeros, left);
       } else {
