@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +32,12 @@ bool CanOpen(const std::string& path) {
 // A file that cannot be scanned counts as mentioning it.
 bool MentionsDatabaseFile(const std::string& path) {
   static constexpr std::string_view kKey = "databasefile";
-  const std::boyer_moore_horspool_searcher search(kKey.begin(), kKey.end());
+  // Horspool's search: how far the key may move on when the byte under its
+  // last character is b.
+  std::array<std::uint8_t, 256> skip;
+  skip.fill(static_cast<std::uint8_t>(kKey.size()));
+  for (std::size_t i = 0; i + 1 < kKey.size(); ++i)
+    skip[static_cast<unsigned char>(kKey[i])] = static_cast<std::uint8_t>(kKey.size() - 1 - i);
   // The last bytes of a block stay in front of the next one, so a match
   // may straddle two blocks.
   constexpr std::size_t kCarry = kKey.size() - 1;
@@ -49,8 +56,11 @@ bool MentionsDatabaseFile(const std::string& path) {
             static_cast<char>(c | (static_cast<unsigned>(static_cast<unsigned char>(c - 'A') < 26) << 5));
       }
       const char* const end = fresh + got;
-      const char* const begin = block.data();
-      if (std::search(begin, end, search) != end) return true;
+      for (const char* at = block.data(); end - at >= static_cast<std::ptrdiff_t>(kKey.size());) {
+        const char last = at[kKey.size() - 1];
+        if (last == kKey.back() && std::memcmp(at, kKey.data(), kKey.size()) == 0) return true;
+        at += skip[static_cast<unsigned char>(last)];
+      }
       carried = std::min(kCarry, carried + got);
       std::memmove(block.data(), end - carried, carried);
     }

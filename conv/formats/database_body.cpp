@@ -60,8 +60,10 @@ std::string_view AsText(const CCsvFile& csv, std::string_view field) {
 
 // The key of a row: its first field up to its first line feed or CR.
 std::string_view Key(const CCsvFile& csv, std::size_t row) {
-  std::string_view key = AsText(csv, csv.RowField(row, 0));
-  return key.substr(0, key.find_first_of("\r\n"));
+  const std::string_view key = AsText(csv, csv.RowField(row, 0));
+  std::size_t n = 0;
+  while (n < key.size() && key[n] != '\r' && key[n] != '\n') ++n;
+  return key.substr(0, n);
 }
 
 // Length of a row record: F fields, F - 1 tabs, the end word.
