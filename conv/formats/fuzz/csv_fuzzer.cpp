@@ -14,7 +14,7 @@
 #include "../tests/csv_reference.h"
 #include "csv_file.h"
 #include "database_body.h"
-#include "scratch_folder.h"
+#include "qx/testing/scratch_folder.h"
 
 using namespace qx::conv;
 
@@ -25,7 +25,7 @@ void Check(bool ok) {
 }
 
 const std::string& OutputPath() {
-  static const std::string path = qx::fuzzing::ScratchFolder::Path("out.xb3");
+  static const std::string path = qx::test::ScratchFolder::Path("out.xb3");
   return path;
 }
 
