@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "conv_test_util.h"
 #include "csv_file.h"
 #include "csv_reference.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
