@@ -32,12 +32,24 @@ bool CanOpen(const std::string& path) {
 // A file that cannot be scanned counts as mentioning it.
 bool MentionsDatabaseFile(const std::string& path) {
   static constexpr std::string_view kKey = "databasefile";
-  // Horspool's search: how far the key may move on when the byte under its
-  // last character is b.
+  auto lower = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+  };
+  // Horspool's search, in either letter case: how far the key may move on
+  // when the byte under its last character is b.
   std::array<std::uint8_t, 256> skip;
   skip.fill(static_cast<std::uint8_t>(kKey.size()));
-  for (std::size_t i = 0; i + 1 < kKey.size(); ++i)
-    skip[static_cast<unsigned char>(kKey[i])] = static_cast<std::uint8_t>(kKey.size() - 1 - i);
+  for (std::size_t i = 0; i + 1 < kKey.size(); ++i) {
+    const auto shift = static_cast<std::uint8_t>(kKey.size() - 1 - i);
+    skip[static_cast<unsigned char>(kKey[i])] = shift;
+    skip[static_cast<unsigned char>(kKey[i] - ('a' - 'A'))] = shift;
+  }
+  auto matches = [&](const char* at) {
+    for (std::size_t i = 0; i < kKey.size(); ++i)
+      if (lower(at[i]) != kKey[i]) return false;
+    return true;
+  };
   // The last bytes of a block stay in front of the next one, so a match
   // may straddle two blocks.
   constexpr std::size_t kCarry = kKey.size() - 1;
@@ -46,19 +58,12 @@ bool MentionsDatabaseFile(const std::string& path) {
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
     for (;;) {
-      char* const fresh = block.data() + carried;
-      const std::size_t got = file.Read(fresh, block.size() - carried);
+      const std::size_t got = file.Read(block.data() + carried, block.size() - carried);
       if (got == 0) return false;
-      // ASCII letters to lower case, without a branch per byte.
-      for (std::size_t i = 0; i < got; ++i) {
-        const auto c = static_cast<unsigned char>(fresh[i]);
-        fresh[i] =
-            static_cast<char>(c | (static_cast<unsigned>(static_cast<unsigned char>(c - 'A') < 26) << 5));
-      }
-      const char* const end = fresh + got;
+      const char* const end = block.data() + carried + got;
       for (const char* at = block.data(); end - at >= static_cast<std::ptrdiff_t>(kKey.size());) {
         const char last = at[kKey.size() - 1];
-        if (last == kKey.back() && std::memcmp(at, kKey.data(), kKey.size()) == 0) return true;
+        if (lower(last) == kKey.back() && matches(at)) return true;
         at += skip[static_cast<unsigned char>(last)];
       }
       carried = std::min(kCarry, carried + got);
