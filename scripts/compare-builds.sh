@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Converts every example with the portable build and with the Windows
 # builds (under Wine) and checks that the libraries wrote the same bytes.
-# Usage: scripts/compare-builds.sh NATIVE_BIN WINDOWS_BIN...
+# Usage: scripts/compare-builds.sh [--subset] NATIVE_BIN WINDOWS_BIN...
+#   --subset  only the examples of $subset below: one of each conversion,
+#             with images, barcodes, a database, a message table and Shift
+#             JIS text (for x86 under emulation, where each Wine process
+#             costs a minute)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
+subset=
+if [ "${1:-}" = --subset ]; then
+  subset=" shelf-label.xb3 2d-mixed.qpk image-landscape.xb3 kana-mode1.xb3 products-csv.xb3 logo-bmp.xb3 shift-qms.xb3 "
+  shift
+fi
 native=$1; shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,23 +29,24 @@ same_bytes() {
   ! cmp -l "$a" "$b" | awk '$1 != 15 && $1 != 16 && ($1 < 135 || $1 > 142)' | grep -q .
 }
 
+selected_jobs() {
+  local cmd src mode name
+  while read -r cmd src mode name; do
+    [ -z "$subset" ] || [[ "$subset" == *" $name "* ]] && echo "$cmd $src $mode $name"
+  done < <(example_jobs)
+}
+
 mkdir -p "$work/native"
 while read -r cmd src mode name; do
   "$native/qxtconv" -q --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$work/native/$name" >/dev/null || true
-done < <(example_jobs)
+done < <(selected_jobs)
 
 for winbin in "$@"; do
   label=$(basename "$(dirname "$winbin")")
   out=$work/$label
   mkdir -p "$out"
   # The Windows library reads the model data from the spooler's driver folder.
-  driver_dir=$(scripts/wine-run "$winbin/qxtconv.exe" driver-dir | tr -d '\r')
-  # C:\... of the build's prefix (winepath would need the 32-bit loader,
-  # which some machines cannot run).
-  unix_dir=$(cd "$(dirname "$winbin")" && pwd)/wineprefix/drive_c/$(echo "${driver_dir#?:\\}" | tr '\\' /)
-  mkdir -p "$unix_dir/3"
-  cp examples/driver/QXm3237a.bin "$unix_dir/"
-  cp examples/driver/3/QXm3237.bin "$unix_dir/3/"
+  scripts/wine-driver-dir "$(dirname "$winbin")" >/dev/null
   while read -r cmd src mode name; do
     scripts/wine-run "$winbin/qxtconv.exe" -q --mode "$mode" "$cmd" "$src" "$out/$name" >/dev/null || true
     if [ ! -f "$work/native/$name" ] && [ ! -f "$out/$name" ]; then continue; fi
@@ -47,6 +56,6 @@ for winbin in "$@"; do
       echo "DIFFERENT: $label $cmd $src"
       status=1
     fi
-  done < <(example_jobs)
+  done < <(selected_jobs)
 done
 exit $status

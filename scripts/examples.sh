@@ -15,9 +15,15 @@ rm -rf "$out"
 mkdir -p "$out"
 
 echo "=== qxtconv: conversions of the examples (driver folder examples/driver)"
+echo "    Japanese examples (names with kana or mode1): character mode 1, ANSI code page 932"
 source scripts/example-jobs.sh
 while read -r cmd src mode output; do
-  "$bin/qxtconv" --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$out/$output" || true
+  # The Japanese sources are Shift-JIS, or UTF-8 read in the ANSI code page:
+  # they convert as on a Japanese system.
+  case "$src" in
+    *kana* | *mode1*) QX_ANSI_CODE_PAGE=932 "$bin/qxtconv" --driver-dir examples/driver --mode 1 "$cmd" "$src" "$out/$output" || true ;;
+    *) "$bin/qxtconv" --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$out/$output" || true ;;
+  esac
 done < <(example_jobs)
 # A package of a download file made above.
 "$bin/qxtconv" xb32qpk "$out/shelf-label.xb3" "$out/shelf-label-from-xb3.qpk" || true

@@ -4,12 +4,14 @@
 set -euo pipefail
 need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-dev fontconfig
       fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd
+      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 qemu-user-static xxd
       ccache clang-tidy clang-format
       libicu-dev nlohmann-json3-dev jq
+      libtiff-dev
       xvfb xauth x11-utils xdotool imagemagick fonts-wine
       cups cups-client cups-bsd libcups2-dev libblkid-dev
-      libcairo2-dev libpango1.0-dev libzint-dev libzxing-dev zint)
+      libcairo2-dev libpango1.0-dev libpng-dev libzint-dev libzxing-dev zint
+      fonts-noto-cjk fonts-tlwg-loma-otf fonts-tlwg-typo-otf fonts-sil-scheherazade poppler-utils)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,4 +22,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   if ! dpkg --print-foreign-architectures | grep -q i386; then $SUDO dpkg --add-architecture i386; fi
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The x86 Windows build runs under the 32-bit Wine loader. Where the kernel
+# refuses 32-bit programs, register the emulator for them (root only; it
+# lasts until the next boot). scripts/can-run-win32 says how x86 runs.
+if ! bash "$(dirname "$0")/can-run-win32" >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then
+    if how=$(bash "$(dirname "$0")/can-run-win32" --enable); then
+      echo "setup: 32-bit programs run $how here (qemu-i386-static registered in binfmt_misc)"
+    else
+      echo "setup: 32-bit programs cannot run here; the x86 Windows tests will be skipped"
+    fi
+  else
+    echo "setup: this kernel refuses 32-bit programs; the x86 Windows tests need root to register" \
+      "qemu-i386-static (sudo scripts/can-run-win32 --enable), or run them through scripts/with-x86-emulation"
+  fi
 fi

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -27,20 +32,42 @@ bool CanOpen(const std::string& path) {
 // A file that cannot be scanned counts as mentioning it.
 bool MentionsDatabaseFile(const std::string& path) {
   static constexpr std::string_view kKey = "databasefile";
-  std::string window;
-  std::vector<char> block(1 << 16);
+  auto lower = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+  };
+  // Horspool's search, in either letter case: how far the key may move on
+  // when the byte under its last character is b.
+  std::array<std::uint8_t, 256> skip;
+  skip.fill(static_cast<std::uint8_t>(kKey.size()));
+  for (std::size_t i = 0; i + 1 < kKey.size(); ++i) {
+    const auto shift = static_cast<std::uint8_t>(kKey.size() - 1 - i);
+    skip[static_cast<unsigned char>(kKey[i])] = shift;
+    skip[static_cast<unsigned char>(kKey[i] - ('a' - 'A'))] = shift;
+  }
+  auto matches = [&](const char* at) {
+    for (std::size_t i = 0; i < kKey.size(); ++i)
+      if (lower(at[i]) != kKey[i]) return false;
+    return true;
+  };
+  // The last bytes of a block stay in front of the next one, so a match
+  // may straddle two blocks.
+  constexpr std::size_t kCarry = kKey.size() - 1;
+  std::vector<char> block(kCarry + (1 << 16));
+  std::size_t carried = 0;
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
     for (;;) {
-      const std::size_t got = file.Read(block.data(), block.size());
+      const std::size_t got = file.Read(block.data() + carried, block.size() - carried);
       if (got == 0) return false;
-      // Keep the tail of the previous block so a match may straddle blocks.
-      window.erase(0, window.size() > kKey.size() ? window.size() - kKey.size() : 0);
-      for (std::size_t i = 0; i < got; ++i) {
-        const char c = block[i];
-        window.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+      const char* const end = block.data() + carried + got;
+      for (const char* at = block.data(); end - at >= static_cast<std::ptrdiff_t>(kKey.size());) {
+        const char last = at[kKey.size() - 1];
+        if (lower(last) == kKey.back() && matches(at)) return true;
+        at += skip[static_cast<unsigned char>(last)];
       }
-      if (window.find(kKey) != std::string::npos) return true;
+      carried = std::min(kCarry, carried + got);
+      std::memmove(block.data(), end - carried, carried);
     }
   } catch (const FileError&) {
     return true;

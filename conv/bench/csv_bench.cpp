@@ -1,5 +1,6 @@
-// Database conversion of a 65 000-row, 20-column CSV file (about 50 MB)
-// against reading the same file once with a plain buffered read, and the
+// Database conversion of a 65 000-row, 20-column CSV file (about 43 MB)
+// against reading the same file once with a plain buffered read (the
+// ratios are printed after the run), and the
 // column lookup of a bound template: the database read once per conversion
 // against once per object.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 
 #include "csv_file.h"
 #include "drivers.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -114,4 +116,7 @@ BENCHMARK(BM_ColumnsReadOncePerObject)->Arg(10)->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qx::bench::RunWithRatios(
+      argc, argv, {{"BM_ReadCsv", "BM_PlainBufferedRead"}, {"BM_ConvertCsv", "BM_PlainBufferedRead"}});
+}

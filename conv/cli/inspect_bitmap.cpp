@@ -3,10 +3,13 @@
 // shown as a small picture ('#' printed, '.' blank).
 #include <algorithm>
 
-#include "decode.h"
+#include "bitmap_body.h"
 #include "inspect.h"
 
 namespace qx::conv::inspect {
+
+using namespace decode;  // the structures the decoders fill
+
 namespace {
 
 // Largest picture shown; a larger raster is cut with a note.
@@ -115,28 +118,23 @@ void PrintImageSection(Bytes section, std::size_t sectionOffset, const std::vect
 
 void InspectBitmapBody(Bytes body, std::ostream& out) {
   out << "bitmap body\n";
-  Cursor c(body);
-  std::uint16_t w[4] = {};
-  for (auto& v : w) {
-    if (!c.Word(v)) {
-      out << "  (too short for its four words: " << body.size() << " bytes)\n";
-      HexDump(body, out, "  ");
-      return;
-    }
+  const BitmapBody b = DecodeBitmapBody(body);
+  if (b.tooShort) {
+    out << "  (too short for its four words: " << body.size() << " bytes)\n";
+    HexDump(body, out, "  ");
+    return;
   }
-  const std::size_t bits = w[1], rows = w[3];
+  const std::size_t bits = b.Bits(), rows = b.Rows();
   out << "  width " << bits << " bits, height " << rows << " rows";
-  if (w[0] != 0 || w[2] != 0) out << " (words 0 and 2 are " << w[0] << " and " << w[2] << ", not 0)";
+  if (b.w[0] != 0 || b.w[2] != 0) out << " (words 0 and 2 are " << b.w[0] << " and " << b.w[2] << ", not 0)";
   out << "\n";
   if (!(bits <= 7992 && rows <= 832) && !(bits == 832 && rows <= 7992)) {
     out << "  (outside the writer's limits: at most 832 rows of up to 7992 bits, or 832 bits by up to 7992 "
            "rows)\n";
   }
-  const std::size_t rowBytes = 2 * ((bits + 15) / 16);
-  const std::size_t want = rowBytes * rows;  // at most 8192 * 65535: the decoder caps what it keeps
-  const Bytes coded = body.subspan(c.Position());
-  const RunLengthDecoded d = RunLengthDecode(coded, want);
-  out << "  " << coded.size() << " coded bytes, " << d.bytes.size() << " of " << want
+  const std::size_t rowBytes = b.rowBytes, want = b.want;
+  const RunLengthDecoded& d = b.raster;
+  out << "  " << b.coded.size() << " coded bytes, " << d.bytes.size() << " of " << want
       << " raster bytes decoded";
   if (d.cutShort) out << " (the coded data ends inside a run)";
   if (d.bytes.size() < want && want > kMaxDecoded && d.bytes.size() == kMaxDecoded) {
@@ -145,8 +143,8 @@ void InspectBitmapBody(Bytes body, std::ostream& out) {
     out << " (the rows are cut short: " << (rowBytes == 0 ? 0 : d.bytes.size() / rowBytes) << " whole rows)";
   }
   out << "\n";
-  const std::size_t rest = coded.size() - d.used;
-  if (rest == 1 && coded.back() == 0)
+  const std::size_t rest = b.coded.size() - d.used;
+  if (rest == 1 && b.coded.back() == 0)
     out << "  pad byte\n";
   else if (rest > 0)
     out << "  " << rest << " coded bytes after the last row\n";

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "decode.h"
 #include "inspect.h"
 
 namespace qx::conv::inspect {
+
+using namespace decode;  // the structures the decoders fill
+
 namespace {
 
 // Rows and keys listed in full; the rest are counted.

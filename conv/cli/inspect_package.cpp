@@ -7,6 +7,9 @@
 #include "inspect.h"
 
 namespace qx::conv::inspect {
+
+using namespace decode;  // the structures the decoders fill
+
 namespace {
 
 // ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F"

@@ -4,10 +4,13 @@
 #include <iterator>
 #include <vector>
 
-#include "decode.h"
 #include "inspect.h"
+#include "printer_text.h"
 
 namespace qx::conv::inspect {
+
+using namespace decode;  // the structures the decoders fill
+
 namespace {
 
 void PrintControl(const ControlRecord& r, std::ostream& out) {

@@ -9,16 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "decode.h"
 #include "library_binding.h"
+#include "proof_sheet.h"
 #include "qx/platform/profile.h"
 #include "render.h"
 
@@ -28,10 +32,12 @@ const char* const kPreviewUsage =
     "Preview (portable build):\n"
     "  preview FILE.xb3 OUT.png        draw a template download file as a PNG picture\n"
     "  preview TEMPLATE.ltx OUT.png    convert the template (as ltx2xb3) and draw it\n"
+    "                                  (OUT.pdf: a PDF page of the label's true size)\n"
     "    --row N           database row shown in the fields of a template's objects\n"
     "                      (1 = the first row after the CSV's field names; default 1)\n"
     "    --all-rows DIR    one picture per database row: DIR/NAME-ROW.png (OUT.png unused,\n"
     "                      give - in its place)\n"
+    "    --all-rows F.pdf  a proof sheet: one PDF page per database row\n"
     "    --dpi D           picture resolution (default 203, the printer's)\n"
     "    --scale S         further enlargement (default 1)\n"
     "    --border          draw the printable area and each object's box and name\n"
@@ -53,11 +59,13 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-bool EndsWithLtx(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".ltx";
+// Whether `path` ends with `ext` (".ltx", ".pdf"), in any case.
+bool HasExtension(const std::string& path, const char* ext) {
+  const std::string e(ext);
+  if (path.size() < e.size()) return false;
+  std::string end = path.substr(path.size() - e.size());
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == e;
 }
 
 // A scratch folder removed when the command ends.
@@ -83,6 +91,196 @@ std::string DatabasePath(const std::string& ltx) {
     return name;
   }
   return (fs::path(ltx).parent_path() / name).string();
+}
+
+// "U+E000" for a code point.
+std::string CodePointName(std::uint32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+void WarnMissing(const std::string& where, const preview::DrawnObject& d) {
+  std::fprintf(stderr,
+               "qxtconv: %s: object \"%s\": %zu character%s no installed font can show, the first %s\n",
+               where.c_str(), d.name.c_str(), d.missingGlyphs, d.missingGlyphs == 1 ? "" : "s",
+               CodePointName(d.firstMissing).c_str());
+}
+
+// The warnings of a drawn label on standard error: objects off the label,
+// objects drawn as boxes, characters no installed face can show. Returns
+// the number of boxes drawn.
+std::size_t Warn(const std::string& source, const preview::Result& result) {
+  std::size_t placeholders = 0;
+  for (const auto& d : result.objects) {
+    if (d.offLabel)
+      std::fprintf(stderr, "qxtconv: %s: object \"%s\" runs off the label\n", source.c_str(), d.name.c_str());
+    if (d.placeholder) {
+      ++placeholders;
+      std::fprintf(stderr, "qxtconv: %s: object \"%s\" drawn as a box: %s\n", source.c_str(), d.name.c_str(),
+                   d.note.c_str());
+    }
+    if (d.missingGlyphs > 0) WarnMissing(source, d);
+  }
+  return placeholders;
+}
+
+// Progress of a long run on a terminal, and the failures of its rows.
+class RowProgress {
+ public:
+  RowProgress(std::string source, std::size_t count)
+      : source_(std::move(source)), count_(count), terminal_(isatty(2) != 0) {}
+  void Done() {
+    const std::size_t n = ++done_;
+    if (!terminal_) return;
+    const std::lock_guard<std::mutex> g(lock_);
+    std::fprintf(stderr, "\rpreview: %zu of %zu rows", n, count_);
+  }
+  void Fail(std::size_t row, const std::string& message) {
+    const std::lock_guard<std::mutex> g(lock_);
+    std::fprintf(stderr, "%sqxtconv: row %zu: %s\n", terminal_ ? "\n" : "", row, message.c_str());
+    failed_ = true;
+  }
+  // Characters of an object that no installed face can show: told for the
+  // first row that shows them, so a proof of many rows does not repeat them.
+  void Missing(std::size_t row, const preview::Result& result) {
+    const std::lock_guard<std::mutex> g(lock_);
+    for (std::size_t i = 0; i < result.objects.size(); ++i) {
+      const preview::DrawnObject& d = result.objects[i];
+      if (d.missingGlyphs == 0 || !warned_.insert(i).second) continue;
+      if (terminal_) std::fprintf(stderr, "\n");
+      WarnMissing(source_ + ": row " + std::to_string(row), d);
+    }
+  }
+  void End() const {
+    if (terminal_) std::fprintf(stderr, "\n");
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  std::string source_;
+  std::size_t count_;
+  bool terminal_;
+  std::atomic<std::size_t> done_{0};
+  std::atomic<bool> failed_{false};
+  std::mutex lock_;
+  std::set<std::size_t> warned_;
+};
+
+unsigned Threads() { return std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 16)); }
+
+// Rows 1..count drawn by several threads into one PNG picture each.
+bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Options& options,
+                const std::vector<std::vector<std::string>>& rows, const std::string& dir,
+                const std::string& source) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const std::string stem = fs::path(source).stem().string();
+  const std::size_t count = rows.size() - 1;
+  const int digits = static_cast<int>(std::to_string(count).size());
+  std::atomic<std::size_t> next{1};
+  RowProgress progress(source, count);
+  auto work = [&] {
+    for (std::size_t r = next++; r <= count; r = next++) {
+      preview::Options o = options;
+      o.row = rows[r];
+      const preview::Result result = preview::Render(download, o);
+      char name[64];
+      std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
+      std::string message;
+      const std::string path = (fs::path(dir) / (stem + name)).string();
+      if (!result.ok || !preview::WritePng(result.picture, path, message))
+        progress.Fail(r, result.ok ? message : result.error);
+      else
+        progress.Missing(r, result);
+      progress.Done();
+    }
+  };
+  // Each picture is made safe on disk before the next (two flushes a
+  // file), so twice as many threads as cores keep the cores drawing while
+  // some threads wait for the disk.
+  std::vector<std::thread> pool;
+  for (unsigned i = 1; i < 2 * Threads(); ++i) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  progress.End();
+  return !progress.Failed();
+}
+
+// Rows 1..count as the pages of one PDF: drawn by several threads, added to
+// the document in row order by this one. Drawing runs at most `kAhead` rows
+// ahead of the document, so memory stays bounded on large databases.
+bool AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Options& options,
+                const std::vector<std::vector<std::string>>& rows, const std::string& path,
+                const std::string& source) {
+  constexpr std::size_t kAhead = 64;
+  const std::size_t count = rows.size() - 1;
+  std::vector<std::unique_ptr<preview::PageDrawing>> pages(count + 1);
+  std::vector<char> ready(count + 1, 0);
+  std::size_t next = 1, added = 0;
+  bool stop = false;
+  std::mutex lock;
+  std::condition_variable changed;
+  RowProgress progress(source, count);
+  auto work = [&] {
+    for (;;) {
+      std::size_t r = 0;
+      {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait(g, [&] { return stop || next > count || next <= added + kAhead; });
+        if (stop || next > count) return;
+        r = next++;
+      }
+      preview::Options o = options;
+      o.row = rows[r];
+      auto page = std::make_unique<preview::PageDrawing>();
+      const preview::Result result = preview::DrawPage(download, o, *page);
+      if (!result.ok) {
+        progress.Fail(r, result.error);
+        page.reset();
+      } else {
+        progress.Missing(r, result);
+      }
+      {
+        const std::lock_guard<std::mutex> g(lock);
+        pages[r] = std::move(page);
+        ready[r] = 1;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < Threads(); ++i) pool.emplace_back(work);
+  preview::ProofSheet sheet;
+  std::string error;
+  bool ok = true;
+  for (std::size_t r = 1; r <= count && ok; ++r) {
+    std::unique_ptr<preview::PageDrawing> page;
+    {
+      std::unique_lock<std::mutex> g(lock);
+      changed.wait(g, [&] { return ready[r] != 0; });
+      page = std::move(pages[r]);
+    }
+    if (page != nullptr && !sheet.Add(*page, error)) {
+      progress.Fail(r, error);
+      ok = false;
+    }
+    page.reset();
+    {
+      const std::lock_guard<std::mutex> g(lock);
+      added = r;
+      stop = !ok;
+    }
+    changed.notify_all();
+    progress.Done();
+  }
+  for (auto& t : pool) t.join();
+  progress.End();
+  if (ok && !sheet.Write(path, error)) {
+    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+    ok = false;
+  }
+  return ok && !progress.Failed();
 }
 
 }  // namespace
@@ -141,7 +339,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
   std::vector<std::uint8_t> download;
   std::vector<std::vector<std::string>> rows;
   std::uint16_t codePage = 0;
-  const bool isTemplate = EndsWithLtx(source);
+  const bool isTemplate = HasExtension(source, ".ltx");
   if (!isTemplate && (row > 0 || !allRows.empty()))
     return Usage("--row and --all-rows need a template (.ltx)");
   if (isTemplate) {
@@ -173,10 +371,10 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
       std::vector<std::uint8_t> body;
       lib.CnvCsvToXb3(csv.c_str(), db.c_str());
       if (ReadFile(db, body) && body.size() > 128) {
-        const inspect::DatabaseBody d = inspect::DecodeDatabaseBody(inspect::Bytes(body).subspan(128));
-        for (const inspect::DatabaseRow& r : d.data) {
+        const decode::DatabaseBody d = decode::DecodeDatabaseBody(decode::Bytes(body).subspan(128));
+        for (const decode::DatabaseRow& r : d.data) {
           std::vector<std::string>& fields = rows.emplace_back();
-          for (inspect::Bytes f : r.fields) fields.emplace_back(f.begin(), f.end());
+          for (decode::Bytes f : r.fields) fields.emplace_back(f.begin(), f.end());
         }
         codePage = d.codePage;
       }
@@ -199,45 +397,28 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
   }
 
   if (!allRows.empty()) {
-    std::error_code ec;
-    fs::create_directories(allRows, ec);
-    const std::string stem = fs::path(source).stem().string();
     const std::size_t count = rows.size() - 1;
-    const int digits = static_cast<int>(std::to_string(count).size());
-    std::atomic<std::size_t> next{1}, done{0};
-    std::atomic<bool> failed{false};
-    std::mutex lock;
-    const bool terminal = isatty(2) != 0;
-    auto work = [&] {
-      for (std::size_t r = next++; r <= count; r = next++) {
-        preview::Options o = options;
-        o.row = rows[r];
-        const preview::Result result = preview::Render(download, o);
-        char name[64];
-        std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
-        std::string message;
-        const std::string path = (fs::path(allRows) / (stem + name)).string();
-        if (!result.ok || !preview::WritePng(result.picture, path, message)) {
-          std::lock_guard<std::mutex> g(lock);
-          std::fprintf(stderr, "%sqxtconv: row %zu: %s\n", terminal ? "\n" : "", r,
-                       result.ok ? message.c_str() : result.error.c_str());
-          failed = true;
-        }
-        const std::size_t n = ++done;
-        if (terminal) {
-          std::lock_guard<std::mutex> g(lock);
-          std::fprintf(stderr, "\rpreview: %zu of %zu rows", n, count);
-        }
-      }
-    };
-    const unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 16));
-    std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    if (terminal) std::fprintf(stderr, "\n");
+    const bool ok = HasExtension(allRows, ".pdf") ? AllRowsPdf(download, options, rows, allRows, source)
+                                                  : AllRowsPng(download, options, rows, allRows, source);
     std::printf("preview %s: %zu rows -> %s\n", source.c_str(), count, allRows.c_str());
-    return failed ? 1 : 0;
+    return ok ? 0 : 1;
+  }
+
+  if (HasExtension(output, ".pdf")) {
+    preview::PageDrawing page;
+    const preview::Result result = preview::DrawPage(download, options, page);
+    preview::ProofSheet sheet;
+    if (!result.ok || !sheet.Add(page, error) || !sheet.Write(output, error)) {
+      std::fprintf(stderr, "qxtconv: %s: %s\n", source.c_str(),
+                   result.ok ? error.c_str() : result.error.c_str());
+      return 1;
+    }
+    const std::size_t placeholders = Warn(source, result);
+    std::printf("preview %s -> %s: one page of %d x %d dots, %zu objects", source.c_str(), output.c_str(),
+                page.width, page.height, result.objects.size());
+    if (placeholders > 0) std::printf(", %zu drawn as boxes", placeholders);
+    std::printf("\n");
+    return 0;
   }
 
   const preview::Result result = preview::Render(download, options);
@@ -249,16 +430,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
     return 1;
   }
-  std::size_t placeholders = 0;
-  for (const auto& d : result.objects) {
-    if (d.offLabel)
-      std::fprintf(stderr, "qxtconv: %s: object \"%s\" runs off the label\n", source.c_str(), d.name.c_str());
-    if (d.placeholder) {
-      ++placeholders;
-      std::fprintf(stderr, "qxtconv: %s: object \"%s\" drawn as a box: %s\n", source.c_str(), d.name.c_str(),
-                   d.note.c_str());
-    }
-  }
+  const std::size_t placeholders = Warn(source, result);
   std::printf("preview %s -> %s: %d x %d pixels, %zu objects", source.c_str(), output.c_str(),
               result.picture.width, result.picture.height, result.objects.size());
   if (placeholders > 0) std::printf(", %zu drawn as boxes", placeholders);

@@ -85,10 +85,18 @@ void CBinaryFile::Write(const void* data, std::size_t size) {
   if (created_.Active()) {
     if (writeFailed_) throw FileError("cannot write " + path_);
     if (!pending_.empty() && position_ != pendingStart_ + static_cast<std::int64_t>(pending_.size())) Flush();
-    if (pending_.empty()) pendingStart_ = position_;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    pending_.insert(pending_.end(), bytes, bytes + size);
-    if (pending_.size() >= kWriteBlock) Flush();
+    if (pending_.empty() && size >= kWriteBlock) {
+      // A whole block or more goes out as it is, without a copy.
+      if (!created_.WriteAt(static_cast<std::uint64_t>(position_), bytes, size)) {
+        writeFailed_ = true;
+        throw FileError("cannot write " + path_);
+      }
+    } else {
+      if (pending_.empty()) pendingStart_ = position_;
+      pending_.insert(pending_.end(), bytes, bytes + size);
+      if (pending_.size() >= kWriteBlock) Flush();
+    }
   } else {
     if (lastWasRead_) {
       // Switching from reading to writing needs a positioning call.

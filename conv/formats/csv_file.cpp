@@ -2,246 +2,248 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "binary_file.h"
+#include "csv_scan.h"
 
 namespace qx::conv {
+namespace {
 
-// Turns a stream of raw file bytes into logical lines and hands each to the
-// CSV file's splitter. Text-mode translation (CR LF to LF) is done here, so
-// a CR at the end of one block waits for the first byte of the next.
-class CsvLineReader {
- public:
-  explicit CsvLineReader(CCsvFile& csv) : csv_(csv) {}
+// Largest buffer made in advance from the length a file reports; past it
+// the buffer grows as bytes arrive.
+constexpr std::size_t kMaxReserve = std::size_t{1} << 28;
 
-  // Feeds raw bytes; `buffer` may be modified (translated in place).
-  void Feed(char* buffer, std::size_t size) {
-    if (size == 0 || csv_.stopped_) return;
-    std::size_t out = 0;
-    std::size_t i = 0;
-    if (!csv_.sawZero_ && std::memchr(buffer, '\0', size) != nullptr) csv_.sawZero_ = true;
-    if (pendingCr_) {
-      pendingCr_ = false;
-      if (buffer[0] != '\n') KeepCr();
-    }
-    // Compact CR LF pairs to LF; a CR at the very end is held back.
-    const char* cr = static_cast<const char*>(std::memchr(buffer, '\r', size));
-    if (cr == nullptr) {
-      Pieces(buffer, size);
-      return;
-    }
-    out = i = static_cast<std::size_t>(cr - buffer);
-    while (i < size) {
-      const char* next = static_cast<const char*>(std::memchr(buffer + i, '\r', size - i));
-      const std::size_t stop = next != nullptr ? static_cast<std::size_t>(next - buffer) : size;
-      if (stop > i) std::memmove(buffer + out, buffer + i, stop - i);
-      out += stop - i;
-      i = stop;
-      if (i == size) break;
-      if (i + 1 == size) {
-        pendingCr_ = true;
-        break;
-      }
-      ++i;
-      if (buffer[i] == '\n') continue;  // CR LF: the line feed is copied next
-      csv_.sawCr_ = true;
-      buffer[out++] = '\r';
-    }
-    Pieces(buffer, out);
+// Makes every CR LF of [p, p + n) a LF, in place; returns the new length.
+// `keptCr` is set when a CR stays (one not followed by a LF).
+std::size_t TranslateLineEnds(char* p, std::size_t n, bool& keptCr) {
+  char* out = p;
+  const char* in = p;
+  const char* const end = p + n;
+  while (in < end) {
+    const char* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
+    const char* stop = cr != nullptr ? cr : end;
+    if (out != in) std::memmove(out, in, static_cast<std::size_t>(stop - in));
+    out += stop - in;
+    in = stop;
+    if (cr == nullptr) break;
+    ++in;
+    if (in < end && *in == '\n') continue;  // the line feed is copied next
+    keptCr = true;
+    *out++ = '\r';
   }
+  return static_cast<std::size_t>(out - p);
+}
 
-  // End of the file: a held-back CR and the last, unfinished line.
-  void End() {
-    if (pendingCr_) {
-      pendingCr_ = false;
-      KeepCr();
-    }
-    if (!line_.empty()) EmitLine();
+// Removes the second quote of every doubled pair of [p, end) (every quote
+// there is the first of such a pair); returns the new end.
+char* UndoubleQuotes(char* p, char* end) {
+  char* out = p;
+  const char* in = p;
+  while (in < end) {
+    const char* q = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
+    const char* stop = q != nullptr ? q + 1 : end;
+    if (out != in) std::memmove(out, in, static_cast<std::size_t>(stop - in));
+    out += stop - in;
+    in = stop;
+    if (q != nullptr) ++in;
   }
+  return out;
+}
 
- private:
-  void KeepCr() {
-    const char cr = '\r';
-    csv_.sawCr_ = true;
-    Pieces(&cr, 1);
-  }
-
-  // Cuts translated text into physical pieces (at most kMaxPiece characters,
-  // ending at a line feed when there is one) and joins them into logical
-  // lines.
-  void Pieces(const char* p, std::size_t n) {
-    while (n > 0 && !csv_.stopped_) {
-      const std::size_t room = CCsvFile::kMaxPiece - pieceLength_;
-      const std::size_t look = std::min(room, n);
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', look));
-      const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - p) + 1 : look;
-      Append(p, take);
-      p += take;
-      n -= take;
-      if (lf != nullptr || take == room) {
-        pieceLength_ = 0;
-        if (!oddQuotes_) EmitLine();
-      } else {
-        pieceLength_ += take;
-      }
-    }
-  }
-
-  void Append(const char* p, std::size_t n) {
-    line_.append(p, n);
-    const char* end = p + n;
-    for (const char* q = p;
-         (q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)))) != nullptr;
-         ++q) {
-      oddQuotes_ = !oddQuotes_;
-    }
-  }
-
-  void EmitLine() {
-    std::string_view line(line_);
-    if (line.find(',') == std::string_view::npos && line.find("[Template]") != std::string_view::npos) {
-      csv_.stopped_ = true;
-    } else {
-      csv_.SplitLine(line);
-    }
-    line_.clear();
-    oddQuotes_ = false;
-  }
-
-  CCsvFile& csv_;
-  std::string line_;
-  std::size_t pieceLength_ = 0;
-  bool oddQuotes_ = false;
-  bool pendingCr_ = false;
-};
+}  // namespace
 
 void CCsvFile::Clear() {
-  data_.clear();
-  ends_.clear();
+  size_ = 0;
+  fieldCount_ = 0;
   fieldsPerRow_ = 0;
   rows_ = 0;
   failed_ = false;
   stopped_ = false;
   sawZero_ = false;
   sawCr_ = false;
+  lineBegin_ = pieceBegin_ = searched_ = 0;
+  lineQuotes_ = lineCrs_ = 0;
+}
+
+void CCsvFile::Reserve(std::size_t more) {
+  if (capacity_ - size_ >= more) return;
+  const std::size_t capacity = std::max(size_ + more, capacity_ + capacity_ / 2);
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+void CCsvFile::Added(std::size_t count) {
+  if (!sawZero_ && std::memchr(data_.get() + size_, '\0', count) != nullptr) sawZero_ = true;
+  size_ += count;
 }
 
 bool CCsvFile::Read(const std::string& path) {
   Clear();
   path_ = path;
-  CsvLineReader reader(*this);
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
-    // Field bytes never outnumber the file's bytes; reserving them spares
-    // copies while the list grows (not for sizes a file system may report
-    // for things that are not plain files).
-    constexpr std::int64_t kMaxReserve = std::int64_t{1} << 28;
-    if (file.Length() > 0 && file.Length() <= kMaxReserve)
-      data_.reserve(static_cast<std::size_t>(file.Length()));
-    std::vector<char> block(1 << 16);
+    if (file.Length() > 0)
+      Reserve(static_cast<std::size_t>(std::min<std::int64_t>(file.Length(), kMaxReserve)) + 1);
     while (!stopped_) {
-      const std::size_t got = file.Read(block.data(), block.size());
+      // The buffer made from the file's length takes the file without
+      // growing; it grows only for bytes the length did not announce.
+      if (capacity_ == size_) Reserve(kReadBlock);
+      const std::size_t got = file.Read(data_.get() + size_, std::min(kReadBlock, capacity_ - size_));
       if (got == 0) break;
-      reader.Feed(block.data(), got);
+      Added(got);
+      SplitLines(false);
     }
-    reader.End();
+    SplitLines(true);
   } catch (const FileError&) {
     failed_ = true;
   }
   return !failed_;
 }
 
-void CCsvFile::Parse(std::string_view bytes) {
+void CCsvFile::Parse(std::string_view bytes, std::size_t block) {
   Clear();
-  CsvLineReader reader(*this);
-  std::vector<char> block(1 << 16);
+  block = std::max<std::size_t>(block, 1);
+  Reserve(bytes.size());
   while (!bytes.empty() && !stopped_) {
-    const std::size_t n = std::min(bytes.size(), block.size());
-    std::memcpy(block.data(), bytes.data(), n);
+    const std::size_t n = std::min(bytes.size(), block);
+    std::memcpy(data_.get() + size_, bytes.data(), n);
     bytes.remove_prefix(n);
-    reader.Feed(block.data(), n);
+    Added(n);
+    SplitLines(false);
   }
-  reader.End();
+  SplitLines(true);
 }
 
-void CCsvFile::AppendField(std::string_view text) {
-  data_.append(text);
-  EndField();
-}
-
-void CCsvFile::AppendQuotedField(std::string_view text) {
-  // Every quote in `text` is the first of a doubled pair: keep one of each.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    data_.push_back(text[i]);
-    if (text[i] == '"') ++i;
+void CCsvFile::SplitLines(bool atEnd) {
+  std::size_t lineEnd = 0;
+  while (!stopped_ && FindLineEnd(atEnd, lineEnd)) {
+    HandleLine(lineBegin_, lineEnd);
+    lineBegin_ = pieceBegin_ = searched_ = lineEnd;
+    lineQuotes_ = lineCrs_ = 0;
   }
-  EndField();
 }
 
-void CCsvFile::EndField() { ends_.push_back(data_.size()); }
+bool CCsvFile::FindLineEnd(bool atEnd, std::size_t& lineEnd) {
+  const char* const base = data_.get();
+  for (;;) {
+    if (lineBegin_ == size_) return false;  // nothing left
+    // A piece is at most kMaxPiece characters after CR LF became LF. A CR
+    // can only vanish right before the piece's line feed, so the piece ends
+    // at a line feed at most kMaxPiece - 1 bytes in, or at one kMaxPiece
+    // bytes in that follows a CR; otherwise after kMaxPiece bytes.
+    const std::size_t cut = pieceBegin_ + kMaxPiece;
+    const std::size_t limit = std::min(size_, cut);
+    csvscan::LineCounts counts;
+    const char* lf = csvscan::FindLineFeed(base + searched_, base + limit, counts);
+    lineQuotes_ += counts.quotes;
+    lineCrs_ += counts.carriageReturns;
+    searched_ = static_cast<std::size_t>(lf - base);
+    std::size_t pieceEnd = 0;
+    if (searched_ < limit) {
+      pieceEnd = searched_ + 1;
+    } else if (size_ > cut) {
+      const bool crLf = base[cut] == '\n' && base[cut - 1] == '\r';
+      pieceEnd = crLf ? cut + 1 : cut;
+    } else if (atEnd) {
+      pieceEnd = size_;
+    } else {
+      return false;  // the piece's end is not known yet
+    }
+    pieceBegin_ = searched_ = pieceEnd;
+    if (lineQuotes_ % 2 == 0 || (atEnd && pieceEnd == size_)) {
+      lineEnd = pieceEnd;
+      return true;
+    }
+  }
+}
 
-void CCsvFile::SplitLine(std::string_view line) {
+void CCsvFile::HandleLine(std::size_t begin, std::size_t end) {
+  char* line = data_.get() + begin;
+  std::size_t length = end - begin;
+  const std::string_view raw(line, length);
+  // A line without a comma that names "[Template]" ends the data. Making
+  // CR LF a LF neither makes nor breaks a comma or that text.
+  if (raw.find(',') == std::string_view::npos && raw.find("[Template]") != std::string_view::npos) {
+    stopped_ = true;
+    return;
+  }
+  if (lineCrs_ != 0) {
+    if (lineCrs_ == 1 && length >= 2 && line[length - 1] == '\n' && line[length - 2] == '\r') {
+      // The usual case: only the line's own CR LF.
+      line[length - 2] = '\n';
+      --length;
+    } else {
+      length = TranslateLineEnds(line, length, sawCr_);
+    }
+  }
+  SplitLine(line, length);
+}
+
+void CCsvFile::SplitLine(char* line, std::size_t length) {
   // The working string is the line followed by one comma; that comma is
-  // position line.size() and is never stored.
-  const std::size_t end = line.size();
-  auto at = [&](std::size_t i) { return i < end ? line[i] : ','; };
+  // position `length` and is never stored.
+  char* const end = line + length;
   std::int32_t count = 0;
   std::size_t pos = 0;
-  while (pos <= end) {
-    std::size_t i = pos;
-    while (i < end && line[i] != ',' && line[i] != '"') ++i;
-    if (at(i) == ',') {
-      std::string_view field = line.substr(pos, i - pos);
-      if (i == end && !field.empty() && field.back() == '\n') field.remove_suffix(1);
-      AppendField(field);
+  while (pos <= length) {
+    char* const from = line + pos;
+    char* const at = const_cast<char*>(csvscan::FindCommaOrQuote(from, end));
+    if (at == end || *at == ',') {
+      const char* fieldEnd = at;
+      if (at == end && fieldEnd != from && fieldEnd[-1] == '\n') --fieldEnd;
+      AddField(from, fieldEnd);
       ++count;
-      pos = i + 1;
+      pos = static_cast<std::size_t>(at - line) + 1;
       continue;
     }
     // An opening quote: the field runs to the first quote that is not
-    // followed by another quote.
-    const std::size_t start = i + 1;
-    std::size_t close = start;
+    // followed by another quote (the appended comma follows the last byte).
+    char* const start = at + 1;
+    char* close = start;
     bool closed = false;
+    bool doubled = false;
     while (close < end) {
-      const char* q = static_cast<const char*>(std::memchr(line.data() + close, '"', end - close));
+      char* q = static_cast<char*>(std::memchr(close, '"', static_cast<std::size_t>(end - close)));
       if (q == nullptr) break;
-      close = static_cast<std::size_t>(q - line.data());
-      if (at(close + 1) == '"') {
+      close = q;
+      if (close + 1 < end && close[1] == '"') {
         close += 2;
+        doubled = true;
         continue;
       }
       closed = true;
       break;
     }
     if (!closed) break;  // unterminated: the rest of the line is lost
-    AppendQuotedField(line.substr(start, close - start));
+    AddField(start, doubled ? UndoubleQuotes(start, close) : close);
     ++count;
     // Whatever stands between the closing quote and the next comma is lost.
-    std::size_t comma = close + 1;
-    while (comma < end && line[comma] != ',') ++comma;
-    pos = comma + 1;
+    const std::size_t after = static_cast<std::size_t>(close - line) + 1;
+    const void* comma = std::memchr(close + 1, ',', length - after);
+    pos =
+        comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - line) + 1 : length + 1;
   }
   if (fieldsPerRow_ == 0) fieldsPerRow_ = count;
   ++rows_;
 }
 
 std::string_view CCsvFile::Field(std::size_t index) const {
-  if (index >= ends_.size()) return {};
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(data_).substr(begin, ends_[index] - begin);
+  if (index >= fieldCount_) return {};
+  const Span& s = spans_[index >> kSpanShift][index & (kSpansPerBlock - 1)];
+  return {data_.get() + s.begin, s.end - s.begin};
 }
 
 std::string_view CCsvFile::RowField(std::size_t row, std::size_t column) const {
   const std::uint64_t index =
       static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(fieldsPerRow_) + column;
-  if (index >= ends_.size()) return {};
+  if (index >= fieldCount_) return {};
   return Field(static_cast<std::size_t>(index));
 }
 
 std::int32_t CCsvFile::FindColumn(std::string_view name) const {
-  const std::size_t n = std::min(static_cast<std::size_t>(fieldsPerRow_), ends_.size());
+  const std::size_t n = std::min(static_cast<std::size_t>(fieldsPerRow_), fieldCount_);
   for (std::size_t i = 0; i < n; ++i) {
     std::string_view field = Field(i);
     // Fields compare as text: a zero byte ends them.

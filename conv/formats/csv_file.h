@@ -12,10 +12,15 @@
 //  - fields per row is the field count of the first line that had any.
 // Rows are consecutive groups of fields-per-row fields of the list, so a
 // ragged line shifts every later row; fields past the end of the list read
-// as empty. Memory grows with the input only (field bytes plus one offset
-// per field); nothing is kept per line.
+// as empty.
+//
+// The file's bytes are read into one buffer and stay there: a field is a
+// span of that buffer (quotes undoubled and CR LF made LF in place, where
+// the text only shrinks), so nothing is copied or allocated per field or
+// per line. Memory is the file's size plus two offsets per field.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +31,8 @@ class CCsvFile {
  public:
   // Longest physical piece, line feed included.
   static constexpr std::size_t kMaxPiece = 8191;
+  // Bytes asked of the file per read.
+  static constexpr std::size_t kReadBlock = std::size_t{1} << 16;
 
   CCsvFile() = default;
   // Reads `path` completely (same as Read).
@@ -36,8 +43,9 @@ class CCsvFile {
   // failure stays.
   bool Read(const std::string& path);
   // Empties the list and reads raw file bytes (as the file would deliver
-  // them; CR LF is translated here). Never fails.
-  void Parse(std::string_view bytes);
+  // them; CR LF is translated here), handed over in blocks of `block` bytes
+  // as a file read would. Never fails.
+  void Parse(std::string_view bytes, std::size_t block = kReadBlock);
 
   bool Failed() const { return failed_; }
   const std::string& Path() const { return path_; }
@@ -48,7 +56,7 @@ class CCsvFile {
   std::int32_t FieldsPerRow() const { return fieldsPerRow_; }
 
   // All fields of all lines, in order.
-  std::size_t FieldCount() const { return ends_.size(); }
+  std::size_t FieldCount() const { return fieldCount_; }
   // Field `index` of the flat list; empty past the end. The bytes are kept
   // as read (zero bytes included).
   std::string_view Field(std::size_t index) const;
@@ -66,22 +74,56 @@ class CCsvFile {
   std::int32_t FindColumn(std::string_view name) const;
 
  private:
-  friend class CsvLineReader;
+  // Offsets of a field's bytes in the buffer.
+  struct Span {
+    std::size_t begin;
+    std::size_t end;
+  };
+  // Spans are kept in blocks of this many, so the list never moves.
+  static constexpr unsigned kSpanShift = 14;
+  static constexpr std::size_t kSpansPerBlock = std::size_t{1} << kSpanShift;
+
   void Clear();
-  void SplitLine(std::string_view line);
-  void AppendField(std::string_view text);
-  void AppendQuotedField(std::string_view text);
-  void EndField();
+  // Room for `more` bytes after the buffered ones.
+  void Reserve(std::size_t more);
+  void Added(std::size_t count);
+  // Splits every complete logical line of the buffer; at the end of the
+  // input the last, unfinished one too.
+  void SplitLines(bool atEnd);
+  // Finds the end of the logical line from lineBegin_ on; false when more
+  // input is needed to know it.
+  bool FindLineEnd(bool atEnd, std::size_t& lineEnd);
+  void HandleLine(std::size_t begin, std::size_t end);
+  void SplitLine(char* line, std::size_t length);
+  void AddField(const char* begin, const char* end) {
+    const std::size_t block = fieldCount_ >> kSpanShift;
+    if (block == spans_.size()) spans_.push_back(std::make_unique_for_overwrite<Span[]>(kSpansPerBlock));
+    const char* const base = data_.get();
+    spans_[block][fieldCount_ & (kSpansPerBlock - 1)] =
+        Span{static_cast<std::size_t>(begin - base), static_cast<std::size_t>(end - base)};
+    ++fieldCount_;
+  }
 
   std::string path_;
-  std::string data_;               // bytes of all fields, back to back
-  std::vector<std::size_t> ends_;  // end offset of every field in data_
+  std::unique_ptr<char[]> data_;  // the bytes read; fields are spans of it
+  std::size_t size_ = 0;          // bytes held
+  std::size_t capacity_ = 0;
+  std::vector<std::unique_ptr<Span[]>> spans_;
+  std::size_t fieldCount_ = 0;
   std::int32_t fieldsPerRow_ = 0;
   std::int32_t rows_ = 0;
   bool failed_ = false;
   bool stopped_ = false;  // "[Template]" line seen
   bool sawZero_ = false;  // a zero byte was read
   bool sawCr_ = false;    // a CR was kept (not part of CR LF)
+
+  // Where the logical line being read starts, where its current physical
+  // piece starts, how far it has been searched, and what the search met.
+  std::size_t lineBegin_ = 0;
+  std::size_t pieceBegin_ = 0;
+  std::size_t searched_ = 0;
+  std::size_t lineQuotes_ = 0;
+  std::size_t lineCrs_ = 0;
 };
 
 }  // namespace qx::conv

@@ -2,30 +2,35 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "qx/platform/files.h"
 
 namespace qx::conv {
 namespace {
 
-// Collects output bytes and hands them to the writer in large blocks.
+// Collects output bytes and hands them to the writer in blocks of 64 KiB.
 class BlockOutput {
  public:
-  explicit BlockOutput(CDownloadWriter& writer) : writer_(writer) { buffer_.reserve(kBlock); }
-  ~BlockOutput() = default;
+  explicit BlockOutput(CDownloadWriter& writer)
+      : writer_(writer), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlock)) {}
 
   void Bytes(std::string_view s) {
-    if (buffer_.size() + s.size() > kBlock) Flush();
-    if (s.size() >= kBlock) {
-      writer_.WriteBytes({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-      return;
+    if (s.size() > kBlock - used_) {
+      Flush();
+      if (s.size() >= kBlock) {
+        writer_.WriteBytes({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+        return;
+      }
     }
-    buffer_.insert(buffer_.end(), s.begin(), s.end());
+    if (!s.empty()) std::memcpy(buffer_.get() + used_, s.data(), s.size());
+    used_ += s.size();
   }
   void Byte(std::uint8_t b) {
-    if (buffer_.size() + 1 > kBlock) Flush();
-    buffer_.push_back(b);
+    if (used_ == kBlock) Flush();
+    buffer_[used_++] = b;
   }
   void Word(std::uint16_t w) {
     Byte(static_cast<std::uint8_t>(w));
@@ -36,15 +41,16 @@ class BlockOutput {
     Word(static_cast<std::uint16_t>(d >> 16));
   }
   void Flush() {
-    if (buffer_.empty()) return;
-    writer_.WriteBytes(buffer_);
-    buffer_.clear();
+    if (used_ == 0) return;
+    writer_.WriteBytes({buffer_.get(), used_});
+    used_ = 0;
   }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
   CDownloadWriter& writer_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 // A field's text ends at its first zero byte.
@@ -54,8 +60,10 @@ std::string_view AsText(const CCsvFile& csv, std::string_view field) {
 
 // The key of a row: its first field up to its first line feed or CR.
 std::string_view Key(const CCsvFile& csv, std::size_t row) {
-  std::string_view key = AsText(csv, csv.RowField(row, 0));
-  return key.substr(0, key.find_first_of("\r\n"));
+  const std::string_view key = AsText(csv, csv.RowField(row, 0));
+  std::size_t n = 0;
+  while (n < key.size() && key[n] != '\r' && key[n] != '\n') ++n;
+  return key.substr(0, n);
 }
 
 // Length of a row record: F fields, F - 1 tabs, the end word.

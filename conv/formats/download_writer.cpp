@@ -1,6 +1,7 @@
 #include "download_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -9,6 +10,29 @@
 
 namespace qx::conv {
 namespace {
+
+// Sum of `n` bytes, eight at a time: the bytes of each word are added in
+// four 16-bit lanes, which are folded into the total before they can
+// overflow.
+std::uint32_t ByteSum(const std::uint8_t* p, std::size_t n) {
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFULL;
+  std::uint32_t sum = 0;
+  while (n >= 8) {
+    // 128 words add at most 128 * 2 * 255 = 65280 to a lane.
+    const std::size_t words = std::min<std::size_t>(n / 8, 128);
+    std::uint64_t lanes = 0;
+    for (std::size_t i = 0; i < words; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * i, 8);
+      lanes += (w & kLanes) + ((w >> 8) & kLanes);
+    }
+    for (int k = 0; k < 4; ++k) sum += static_cast<std::uint32_t>((lanes >> (16 * k)) & 0xFFFF);
+    p += 8 * words;
+    n -= 8 * words;
+  }
+  for (std::size_t i = 0; i < n; ++i) sum += p[i];
+  return sum;
+}
 
 void PutWord(std::array<std::uint8_t, kDownloadHeaderSize>& h, std::size_t at, std::uint16_t v) {
   h[at] = static_cast<std::uint8_t>(v);
@@ -70,7 +94,7 @@ bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string
                              ? static_cast<std::size_t>(remaining)
                              : block.size();
       std::size_t got = Read(block.data(), want);
-      for (std::size_t i = 0; i < got; ++i) sum += block[i];
+      sum += ByteSum(block.data(), got);
       if (got < want) return false;
       remaining -= static_cast<std::int64_t>(got);
     }

@@ -32,7 +32,8 @@ inline std::size_t RunLengthBound(std::size_t length) {
 }
 
 // Codes one row into `out` (room for RunLengthBound(length) bytes); returns
-// the number of bytes produced.
+// the number of bytes produced. Bytes of that room past the ones produced
+// may be overwritten.
 std::size_t RunLengthCodeRow(const std::uint8_t* row, std::size_t length, std::uint8_t* out);
 // Codes `count` rows of `length` bytes, one after the other.
 std::size_t RunLengthCodeRows(const std::uint8_t* rows, std::size_t length, std::size_t count,

@@ -30,6 +30,28 @@ int QxPreviewRender(const uint8_t* file, size_t size, const QxPreviewOptions* op
 /* Releases the pixels of a picture filled by QxPreviewRender. */
 void QxPreviewFree(QxPreviewPicture* picture);
 
+/* A text object with characters that no installed font can show: they are
+   drawn as boxes. */
+typedef struct QxPreviewMissing {
+  int object;       /* index of the object in object order */
+  const char* name; /* the object's name */
+  size_t count;     /* how many such characters */
+  uint32_t first;   /* the first of them, a Unicode code point */
+} QxPreviewMissing;
+
+typedef struct QxPreviewReport {
+  QxPreviewMissing* missing; /* missingCount entries, or NULL; free with QxPreviewFreeReport */
+  size_t missingCount;
+} QxPreviewReport;
+
+/* As QxPreviewRender, and fills `report` (which may be NULL) with what the
+   picture could not show. On failure the report is empty. */
+int QxPreviewRenderReport(const uint8_t* file, size_t size, const QxPreviewOptions* options,
+                          QxPreviewPicture* picture, QxPreviewReport* report, char* error, size_t errorSize);
+
+/* Releases what QxPreviewRenderReport put into a report. */
+void QxPreviewFreeReport(QxPreviewReport* report);
+
 #ifdef __cplusplus
 }
 #endif

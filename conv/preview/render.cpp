@@ -4,25 +4,29 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
 #include <zint.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "decode.h"
-#include "printer_text.h"
+#include "fonts.h"
+#include "page_recording.h"
 #include "qx/platform/file_replace.h"
-#include "qx/platform/system_info.h"
+#include "qx/platform/muldiv.h"
+#include "text_utf8.h"
 
 namespace qx::conv::preview {
 namespace {
 
-using inspect::ContentItem;
-using inspect::ObjectRecord;
-using inspect::TemplateBody;
+using decode::ContentItem;
+using decode::ObjectRecord;
+using decode::TemplateBody;
 
 // Largest label side in dots drawn (the print head is 832 dots wide and a
 // label at most 7992 long; margins come on top), and largest picture.
@@ -42,27 +46,8 @@ void UnrefLayout(PangoLayout* l) { g_object_unref(l); }
 using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, UnrefLayout>>;
 using Symbol = std::unique_ptr<zint_symbol, Deleter<zint_symbol, ZBarcode_Delete>>;
 
-// The family drawn for a font code. The converter gives code 3 to the
-// printer's fixed-pitch font and to every installed font of the modern
-// family (its font list); going back, code 3 is the first modern face of that
-// list, and every other code the proportional default.
-const char* FamilyOf(std::uint16_t fontCode) {
-  static const std::string modern = [] {
-    for (const InstalledFont& f : EnumerateInstalledFonts(200)) {
-      if (f.family == 0x30) return f.face;
-    }
-    return std::string("monospace");
-  }();
-  return fontCode == 3 ? modern.c_str() : "sans-serif";
-}
-
-// Windows-style MulDiv for the paper record's millimetre width.
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  const long long p = static_cast<long long>(a) * b;
-  const long long q = (p >= 0 ? p + c / 2 : p - c / 2) / c;
-  return static_cast<int>(q);
-}
+void UnrefContext(PangoContext* c) { g_object_unref(c); }
+using PangoContextPtr = std::unique_ptr<PangoContext, Deleter<PangoContext, UnrefContext>>;
 
 std::uint16_t Word(std::span<const std::uint8_t> b, std::size_t at) {
   return at + 1 < b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
@@ -107,7 +92,7 @@ Geometry LabelGeometry(const TemplateBody& t) {
   // The paper record copied is the one whose id the layout names; another id
   // means the lookup found none and the default margin applied.
   if (paper.size() >= 22 && id == t.layout.head[0] && mm != 0)
-    g.margin = std::max(0, (MulDiv(mm, 2030, 254) - marginDots) / 2);
+    g.margin = std::max(0, (qx::MulDiv(mm, 2030, 254) - marginDots) / 2);
   g.length = t.layout.head[1];
   int objectsBottom = 0, objectsRight = 0;
   for (const auto& e : t.layout.entries) {
@@ -118,7 +103,7 @@ Geometry LabelGeometry(const TemplateBody& t) {
   g.margin = std::min(g.margin, kMaxDots);
   // The band's bottom edge lies one template unit below its last dot row.
   g.bandHeight = std::min(std::max(band > 0 ? band + 1 : 0, objectsBottom), kMaxDots);
-  g.width = std::max(g.bandHeight, std::min(mm != 0 ? MulDiv(mm, 2030, 254) : 0, kMaxDots));
+  g.width = std::max(g.bandHeight, std::min(mm != 0 ? qx::MulDiv(mm, 2030, 254) : 0, kMaxDots));
   g.bandTop = (g.width - g.bandHeight) / 2;
   return g;
 }
@@ -194,10 +179,23 @@ void Placeholder(cairo_t* cr, const Box& box, const std::string& label) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const Options& o, const Geometry& g, const Box& label)
-      : cr_(cr), o_(o), g_(g), label_(label) {}
+  // `fontOptions`: null to take the target surface's, else the options text
+  // is laid out with (vector output lays out without hinting).
+  Painter(cairo_t* cr, const Options& o, const Geometry& g, const Box& label,
+          const cairo_font_options_t* fontOptions)
+      : cr_(cr), o_(o), g_(g), label_(label), pango_(pango_cairo_create_context(cr)) {
+    if (fontOptions != nullptr) pango_cairo_context_set_font_options(pango_.get(), fontOptions);
+  }
 
-  Box EntryBox(const inspect::IndexEntry& e) const {
+  // A layout of the painter's one text context, set to the current
+  // transformation of the drawing: one context serves every text of the
+  // label instead of one context (and font cache look-up) per layout.
+  Layout NewLayout() {
+    pango_cairo_update_context(cr_, pango_.get());
+    return Layout(pango_layout_new(pango_.get()));
+  }
+
+  Box EntryBox(const decode::IndexEntry& e) const {
     const double s = o_.scale;
     const double x = g_.margin + e.PosX();
     const double y = g_.bandTop + g_.bandHeight - e.BottomGap() - e.DotHeight();
@@ -205,17 +203,20 @@ class Painter {
   }
 
   // The row's field for a database column, when a row is shown.
-  bool Field(const inspect::IndexEntry* e, std::string& bytes) const {
+  bool Field(const decode::IndexEntry* e, std::string& bytes) const {
     if (e == nullptr || o_.row.empty() || e->Column() == 0xFFFF || e->Column() >= o_.row.size()) return false;
     bytes = o_.row[e->Column()];
     return true;
   }
 
-  void Text(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
+  void Text(const ObjectRecord& obj, const decode::IndexEntry* entry, DrawnObject& d) {
     std::vector<std::string> lines(1);
     std::string field;
+    std::string language;
     if (Field(entry, field)) {
       const std::string utf8 = BytesToUtf8(field, o_.rowCodePage);
+      language = LanguageOfCodePage(o_.rowCodePage);
+      if (language.empty()) language = LanguageOfText(utf8);
       std::size_t from = 0;
       lines.clear();
       for (;;) {
@@ -227,13 +228,23 @@ class Painter {
         from = nl + 1;
       }
     } else {
+      std::vector<std::uint16_t> codes, line;
       for (const ContentItem& c : obj.content) {
-        if (c.kind == ContentItem::kChar) lines.back() += CodeToUtf8(c.code);
-        if (c.kind == ContentItem::kLineBreak) lines.emplace_back();
+        if (c.kind == ContentItem::kChar) {
+          codes.push_back(c.code);
+          line.push_back(c.code);
+        }
+        if (c.kind == ContentItem::kLineBreak) {
+          lines.back() = CodesToUtf8(line);
+          lines.emplace_back();
+          line.clear();
+        }
       }
+      lines.back() = CodesToUtf8(line);
+      language = LanguageOfCodes(codes);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) d.text += (i ? "\n" : "") + lines[i];
-    const inspect::FontRecord font = obj.font.value_or(inspect::FontRecord{});
+    const decode::FontRecord font = obj.font.value_or(decode::FontRecord{});
     const double s = o_.scale;
     // Sizes beyond the print head's width cannot print; they are kept to it
     // so that a damaged record cannot ask for glyphs of thousands of dots.
@@ -242,36 +253,43 @@ class Painter {
     d.rotation = Degrees(obj.control.RotationCode());
 
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, FamilyOf(font.FontCode()));
+    pango_font_description_set_family(desc, FamilyFor(font.FontCode(), language).c_str());
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     const unsigned style = font.Style();
     if (style == 1 || style == 4) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
     if (style == 3 || style == 4 || (font.Turn() & 1u) != 0)
       pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+    // The language also steers the faces of characters the chosen face
+    // lacks, so a Japanese text falls back to a Japanese face.
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (!language.empty())
+      pango_attr_list_insert(attrs, pango_attr_language_new(pango_language_from_string(language.c_str())));
+    if (style == 2) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
 
     std::vector<Layout> layouts;
-    double width = 0;
     for (const std::string& line : lines) {
-      Layout layout(pango_cairo_create_layout(cr_));
+      Layout layout = NewLayout();
       pango_layout_set_font_description(layout.get(), desc);
+      pango_layout_set_attributes(layout.get(), attrs);
       pango_layout_set_text(layout.get(), line.c_str(), -1);
-      if (style == 2) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout.get(), attrs);
-        pango_attr_list_unref(attrs);
-      }
-      PangoRectangle logical;
-      pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
-      width = std::max<double>(width, logical.width);
       PangoLayoutIter* it = pango_layout_get_iter(layout.get());
       do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
-        if (run != nullptr) d.glyphs += static_cast<std::size_t>(run->glyphs->num_glyphs);
+        if (run == nullptr) continue;
+        const PangoGlyphString* glyphs = run->glyphs;
+        d.glyphs += static_cast<std::size_t>(glyphs->num_glyphs);
+        // A glyph that no installed face has is drawn as a box that shows
+        // its character's number; the number is in the glyph value.
+        for (int g = 0; g < glyphs->num_glyphs; ++g) {
+          const PangoGlyph glyph = glyphs->glyphs[g].glyph;
+          if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0 || glyph == PANGO_GLYPH_EMPTY) continue;
+          if (d.missingGlyphs++ == 0) d.firstMissing = glyph & ~PANGO_GLYPH_UNKNOWN_FLAG;
+        }
       } while (pango_layout_iter_next_run(it));
       pango_layout_iter_free(it);
       layouts.push_back(std::move(layout));
     }
+    pango_attr_list_unref(attrs);
     pango_font_description_free(desc);
     const double height = size + static_cast<double>(lines.size() - 1) * pitch;
     const bool across = d.rotation == 90 || d.rotation == 270;
@@ -297,7 +315,6 @@ class Painter {
       if (inkRect.width > 0 && inkRect.height > 0)
         ink = Union(ink, DeviceBox(cr_, lx + inkRect.x, ly + inkRect.y, inkRect.width, inkRect.height));
     }
-    (void)width;
     cairo_restore(cr_);
     d.ink = ink;
   }
@@ -357,7 +374,7 @@ class Painter {
       if (stripParens)
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '(' || c == ')'; }),
                    text.end());
-      Layout layout(pango_cairo_create_layout(cr_));
+      Layout layout = NewLayout();
       PangoFontDescription* desc = pango_font_description_from_string("monospace");
       pango_font_description_set_absolute_size(desc, s->fsize * 0.8 * PANGO_SCALE);
       pango_layout_set_font_description(layout.get(), desc);
@@ -374,10 +391,10 @@ class Painter {
     cairo_restore(cr_);
   }
 
-  void Barcode(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
-    const inspect::BarcodeRecord& r = obj.barcodes.front();
+  void Barcode(const ObjectRecord& obj, const decode::IndexEntry* entry, DrawnObject& d) {
+    const decode::BarcodeRecord& r = obj.barcodes.front();
     d.rotation = Degrees(obj.control.RotationCode());
-    std::string data = inspect::DataBytes(r.data);
+    std::string data = decode::DataBytes(r.data);
     std::string field;
     if (Field(entry, field)) data = field;
     d.text = data;
@@ -481,10 +498,10 @@ class Painter {
                reading == Linear::kGs1_128Plain);
   }
 
-  void TwoD(const ObjectRecord& obj, const inspect::IndexEntry* entry, DrawnObject& d) {
-    const inspect::TwoDRecord& r = obj.twoDs.front();
+  void TwoD(const ObjectRecord& obj, const decode::IndexEntry* entry, DrawnObject& d) {
+    const decode::TwoDRecord& r = obj.twoDs.front();
     d.rotation = Degrees(obj.control.RotationCode());
-    std::string data = inspect::DataBytes(r.data);
+    std::string data = decode::DataBytes(r.data);
     if (r.protocol == 11 && !data.empty() && data.back() == '\\') data.pop_back();  // the trailer
     std::string field;
     if (Field(entry, field)) data = field;
@@ -567,7 +584,7 @@ class Painter {
 
   // Raster row i is dot column i along the feed from the box's left edge;
   // bit j is the dot j rows above the box's bottom edge.
-  void Image(const inspect::ImageEntry& img, const inspect::IndexEntry& entry) {
+  void Image(const decode::ImageEntry& img, const decode::IndexEntry& entry) {
     const std::size_t rows = std::min<std::size_t>(img.Rows(), kMaxDots),
                       bits = std::min<std::size_t>(img.bits, kMaxDots);
     if (rows == 0 || bits == 0) return;
@@ -601,6 +618,7 @@ class Painter {
   const Options& o_;
   const Geometry& g_;
   Box label_;
+  PangoContextPtr pango_;
 };
 
 void Frame(cairo_t* cr, const Box& b, double r, double g, double bl, bool dashed) {
@@ -631,63 +649,74 @@ void Label(cairo_t* cr, const Box& b, const std::string& text) {
   cairo_restore(cr);
 }
 
-}  // namespace
+// Cairo's 32-bit pixels (alpha, red, green, blue in a native word) to RGBA
+// bytes, in place. Blocks of a fixed number of pixels let the compiler turn
+// the loop into vector instructions: a picture has millions of pixels.
+void ArgbToRgba(std::vector<std::uint8_t>& px) {
+  const auto swap = [](std::uint32_t v) -> std::uint32_t {
+    if constexpr (std::endian::native == std::endian::little)
+      return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    else
+      return (v << 8) | (v >> 24);
+  };
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock * 4 <= px.size(); i += kBlock * 4) {
+    std::uint32_t w[kBlock];
+    std::memcpy(w, &px[i], sizeof w);
+    for (std::uint32_t& v : w) v = swap(v);
+    std::memcpy(&px[i], w, sizeof w);
+  }
+  for (; i + 4 <= px.size(); i += 4) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &px[i], 4);
+    v = swap(v);
+    std::memcpy(&px[i], &v, 4);
+  }
+}
 
-Result Render(std::span<const std::uint8_t> file, const Options& options) {
-  Result result;
-  const inspect::DownloadHeader header = inspect::DecodeHeader(file);
+// The decoded template and the label's geometry in dots.
+struct Prepared {
+  TemplateBody t;
+  Geometry g;
+};
+
+bool Prepare(std::span<const std::uint8_t> file, const Options& options, Prepared& p, std::string& error) {
+  const decode::DownloadHeader header = decode::DecodeHeader(file);
   if (!header.valid) {
-    result.error = "not a download file";
-    return result;
+    error = "not a download file";
+    return false;
   }
-  if (header.type != 256) {
-    result.error = "not a template download file (type " + std::to_string(header.type) + ")";
-    return result;
+  if (header.type != static_cast<std::uint16_t>(decode::FileType::kTemplate)) {
+    error = "not a template download file (type " + std::to_string(header.type) + ")";
+    return false;
   }
-  const TemplateBody t = inspect::DecodeTemplateBody(file.subspan(128));
-  if (t.tooShort) {
-    result.error = "the template body is too short for its section table";
-    return result;
+  p.t = decode::DecodeTemplateBody(file.subspan(128));
+  if (p.t.tooShort) {
+    error = "the template body is too short for its section table";
+    return false;
   }
   if (!(options.scale > 0) || options.scale > 40) {
-    result.error = "scale out of range";
-    return result;
+    error = "scale out of range";
+    return false;
   }
-  const Geometry g = LabelGeometry(t);
-  double s = options.scale;
-  int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
-  int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
-  Options fitted;
-  const Options* drawWith = &options;
-  if (options.fitPixels > 0 && static_cast<double>(width) * height > options.fitPixels) {
-    s *= std::sqrt(options.fitPixels / (static_cast<double>(width) * height));
-    width = std::max(1, static_cast<int>((2.0 * g.margin + g.length) * s));
-    height = std::max(1, static_cast<int>(g.width * s));
-    fitted = options;
-    fitted.scale = s;
-    drawWith = &fitted;
-  }
-  if (static_cast<double>(width) * height > kMaxPixels || width > 32767 || height > 32767) {
-    result.error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels; use a smaller --dpi or --scale";
-    return result;
-  }
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    result.error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
-    return result;
-  }
-  Cairo cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
-  result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
-  result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
+  p.g = LabelGeometry(p.t);
+  return true;
+}
 
-  Painter painter(cr.get(), *drawWith, g, result.label);
+// Draws the label's objects onto `cr`, whose user space is the picture's
+// pixels at `options.scale` pixels per dot, and fills the result's objects.
+void DrawLabel(cairo_t* cr, const Prepared& p, const Options& options,
+               const cairo_font_options_t* fontOptions, Result& result) {
+  const TemplateBody& t = p.t;
+  const Geometry& g = p.g;
+  const double s = options.scale;
+  result.printable = {g.margin * s, g.bandTop * s, g.length * s, g.bandHeight * s};
+  Painter painter(cr, options, g, result.label, fontOptions);
   // Objects in object order; entry i describes object i.
   for (std::size_t i = 0; i < t.objects.size(); ++i) {
     const ObjectRecord& obj = t.objects[i];
-    const inspect::IndexEntry* entry = i < t.layout.entries.size() ? &t.layout.entries[i] : nullptr;
+    const decode::IndexEntry* entry = i < t.layout.entries.size() ? &t.layout.entries[i] : nullptr;
     DrawnObject& d = result.objects.emplace_back();
     d.kind = KindOf(obj);
     if (entry != nullptr) {
@@ -711,7 +740,7 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
     }
   }
   std::vector<bool> used(t.layout.entries.size(), false);
-  for (const inspect::ImageEntry& img : t.images) {
+  for (const decode::ImageEntry& img : t.images) {
     if (!img.hasRef) continue;
     for (std::size_t k = 0; k < t.layout.entries.size(); ++k) {
       if (!used[k] && t.layout.entries[k].RasterPosition() == img.ref.rasterOffset) {
@@ -723,63 +752,147 @@ Result Render(std::span<const std::uint8_t> file, const Options& options) {
     }
   }
   if (options.border) {
-    Frame(cr.get(), result.printable, 0.2, 0.6, 0.2, true);
+    Frame(cr, result.printable, 0.2, 0.6, 0.2, true);
     for (const DrawnObject& d : result.objects) {
-      Frame(cr.get(), d.box, 0.1, 0.3, 0.9, false);
-      Label(cr.get(), d.box, d.name);
+      Frame(cr, d.box, 0.1, 0.3, 0.9, false);
+      Label(cr, d.box, d.name);
     }
+  }
+}
+
+}  // namespace
+
+Result Render(std::span<const std::uint8_t> file, const Options& options) {
+  Result result;
+  Prepared p;
+  if (!Prepare(file, options, p, result.error)) return result;
+  const Geometry& g = p.g;
+  double s = options.scale;
+  int width = std::max(1, static_cast<int>(std::lround((2.0 * g.margin + g.length) * s)));
+  int height = std::max(1, static_cast<int>(std::lround(g.width * s)));
+  Options fitted;
+  const Options* drawWith = &options;
+  if (options.fitPixels > 0 && static_cast<double>(width) * height > options.fitPixels) {
+    s *= std::sqrt(options.fitPixels / (static_cast<double>(width) * height));
+    width = std::max(1, static_cast<int>((2.0 * g.margin + g.length) * s));
+    height = std::max(1, static_cast<int>(g.width * s));
+    fitted = options;
+    fitted.scale = s;
+    drawWith = &fitted;
+  }
+  if (static_cast<double>(width) * height > kMaxPixels || width > 32767 || height > 32767) {
+    result.error = "the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels; use a smaller --dpi or --scale";
+    return result;
+  }
+  // Drawn straight into the picture's pixels: filled with opaque white (the
+  // label; the same bytes in cairo's order and in RGBA), drawn as cairo's
+  // 32-bit pixels, then turned into RGBA in place. Everything drawn is
+  // opaque over an opaque label, so no pixel needs its alpha divided out.
+  std::vector<std::uint8_t>& rgba = result.picture.rgba;
+  rgba.assign(static_cast<std::size_t>(width) * height * 4, 0xFF);
+  const int stride = width * 4;
+  Surface surface(
+      cairo_image_surface_create_for_data(rgba.data(), CAIRO_FORMAT_ARGB32, width, height, stride));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != stride) {
+    result.error = "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
+    rgba.clear();
+    return result;
+  }
+  result.label = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+  {
+    Cairo cr(cairo_create(surface.get()));
+    DrawLabel(cr.get(), p, *drawWith, nullptr, result);
   }
   cairo_surface_flush(surface.get());
-  const unsigned char* px = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
+  surface.reset();
+  ArgbToRgba(rgba);
   result.picture.width = width;
   result.picture.height = height;
-  result.picture.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t p = 0;
-      std::memcpy(&p, px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
-      std::uint8_t* o = &result.picture.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      o[0] = static_cast<std::uint8_t>(p >> 16), o[1] = static_cast<std::uint8_t>(p >> 8);
-      o[2] = static_cast<std::uint8_t>(p), o[3] = static_cast<std::uint8_t>(p >> 24);
-    }
-  }
   result.ok = true;
   return result;
 }
 
+Result DrawPage(std::span<const std::uint8_t> file, const Options& options, PageDrawing& page) {
+  Result result;
+  Options o = options;
+  o.scale = 1;
+  o.fitPixels = 0;
+  Prepared p;
+  if (!Prepare(file, o, p, result.error)) return result;
+  const Geometry& g = p.g;
+  page.width = std::max(1, 2 * g.margin + g.length);
+  page.height = std::max(1, g.width);
+  const cairo_rectangle_t extents{0, 0, static_cast<double>(page.width), static_cast<double>(page.height)};
+  Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+  if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) {
+    result.error = "cannot record the page";
+    return result;
+  }
+  result.label = {0, 0, static_cast<double>(page.width), static_cast<double>(page.height)};
+  {
+    Cairo cr(cairo_create(recording.get()));
+    // Text is laid out as a vector file wants it: outlines at their true
+    // advances, not snapped to a pixel grid.
+    cairo_font_options_t* fontOptions = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+    DrawLabel(cr.get(), p, o, fontOptions, result);
+    cairo_font_options_destroy(fontOptions);
+  }
+  page.recording = std::make_unique<PageDrawing::Recording>();
+  page.recording->surface = recording.release();
+  result.ok = true;
+  return result;
+}
+
+PageDrawing::PageDrawing() = default;
+PageDrawing::~PageDrawing() = default;
+
 bool WritePng(const Picture& picture, const std::string& path, std::string& error) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, picture.width),
-                                             std::max(1, picture.height)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+  const std::size_t pixels =
+      static_cast<std::size_t>(std::max(0, picture.width)) * std::max(0, picture.height);
+  if (picture.width <= 0 || picture.height <= 0 || picture.rgba.size() < pixels * 4) {
     error = "cannot make the picture";
     return false;
   }
-  cairo_surface_flush(surface.get());
-  unsigned char* px = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint8_t* i = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
-      // Premultiplied ARGB in native order.
-      const unsigned a = i[3];
-      const std::uint32_t p =
-          (a << 24) | ((i[0] * a / 255u) << 16) | ((i[1] * a / 255u) << 8) | (i[2] * a / 255u);
-      std::memcpy(px + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &p, 4);
+  // A label is opaque: three bytes a pixel then, and the alpha channel only
+  // for a picture that has one. Written with libpng's fast setting (no
+  // filter search, quick compression): the pictures are previews, and a
+  // proof of many rows is mostly PNG encoding otherwise.
+  bool opaque = true;
+  for (std::size_t i = 3; i < pixels * 4 && opaque; i += 4) opaque = picture.rgba[i] == 0xFF;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* data = picture.rgba.data();
+  if (opaque) {
+    rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      rgb[i * 3] = picture.rgba[i * 4], rgb[i * 3 + 1] = picture.rgba[i * 4 + 1];
+      rgb[i * 3 + 2] = picture.rgba[i * 4 + 2];
     }
+    data = rgb.data();
   }
-  cairo_surface_mark_dirty(surface.get());
-  // Encoded in memory, then written through the shared replacement: the
-  // previous picture stays whole until the new one is on disk.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = 0;
   std::string png;
-  const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  };
-  if (cairo_surface_write_to_png_stream(surface.get(), append, &png) != CAIRO_STATUS_SUCCESS) {
-    error = "cannot make the picture";
+  if (png_image_write_get_memory_size(image, size, 0, data, 0, nullptr) != 0) {
+    png.resize(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, data, 0, nullptr) == 0) size = 0;
+  }
+  png_image_free(&image);
+  if (size == 0) {
+    error = std::string("cannot make the picture: ") + image.message;
     return false;
   }
+  png.resize(size);
+  // Written through the shared replacement: the previous picture stays
+  // whole until the new one is on disk.
   if (!qx::ReplaceFileContents(path, png)) {
     error = "cannot write " + path;
     return false;

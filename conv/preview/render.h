@@ -4,6 +4,7 @@
 // decoder). One printer dot is `scale` pixels; the picture is the whole
 // label, the feed direction from left to right.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ struct DrawnObject {
   bool offLabel = false;  // part of the symbol lies outside the label
   bool placeholder = false;
   std::string note;  // why a placeholder was drawn
+  // Texts: characters that no installed face can show (drawn as boxes with
+  // their numbers), and the first of them (a Unicode code point).
+  std::size_t missingGlyphs = 0;
+  std::uint32_t firstMissing = 0;
 };
 
 struct Picture {
@@ -74,6 +79,23 @@ struct Result {
 // Draws a template download file (header and body). Any other bytes, and
 // files too damaged to place a label, give ok false and an error text.
 Result Render(std::span<const std::uint8_t> file, const Options& options);
+
+// A label drawn as vectors, one printer dot per unit, for a page of a PDF
+// proof sheet. Filled by DrawPage; owns its cairo recording surface.
+struct PageDrawing {
+  PageDrawing();
+  PageDrawing(const PageDrawing&) = delete;
+  PageDrawing& operator=(const PageDrawing&) = delete;
+  ~PageDrawing();
+  int width = 0, height = 0;  // dots
+  struct Recording;           // the cairo recording (page_recording.h)
+  std::unique_ptr<Recording> recording;
+};
+
+// Draws a template download file as DrawPage's vectors at the label's true
+// size (the options' scale and fit are not used). Several threads may draw
+// pages at once. The result has no picture.
+Result DrawPage(std::span<const std::uint8_t> file, const Options& options, PageDrawing& page);
 
 // Writes `picture` as a PNG file, replacing `path` atomically. False with
 // `error` when it cannot be written.

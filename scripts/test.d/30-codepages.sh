@@ -2,15 +2,19 @@
 # The ANSI code page tables of the portable build against those of the
 # Windows builds under Wine: every UTF-16 code unit to bytes, and every
 # single byte and two-byte sequence back, for each code page
-# (tools/codepages/codepage-dump). Needs the native preset and win64 and/or
-# win32 in the run.
+# (tools/codepages/codepage-dump), then conversions of Japanese text in code
+# page 932. Needs the native preset and win64 and/or win32 in the run.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 presets=" $* "
 if [[ "$presets" != *" native "* ]]; then
   echo "codepages: skipped, the portable tables come from the native preset, which is not in this run"
-  exit 0
+  exit 77
 fi
+# How 32-bit programs run (scripts/can-run-win32); test.sh passes it on.
+x86_mode() {
+  if [ -n "${QX_WIN32_RUN+set}" ]; then [ -n "$QX_WIN32_RUN" ] && echo "$QX_WIN32_RUN"; else bash scripts/can-run-win32; fi
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/native"
@@ -20,7 +24,7 @@ fi
 status=0 ran=0
 for p in win64 win32; do
   [[ "$presets" == *" $p "* ]] || continue
-  if [ "$p" = win32 ] && ! bash scripts/can-run-win32; then
+  if [ "$p" = win32 ] && ! win32=$(x86_mode); then
     echo "codepages: win32 skipped, this machine cannot run 32-bit programs under Wine"
     continue
   fi
@@ -40,31 +44,35 @@ for p in win64 win32; do
     fi
   done
   # Conversions in code page 932: the portable build told by a host
-  # description, the Windows build by a Japanese locale under Wine.
-  driver_dir=$(scripts/wine-run "build/$p/bin/qxtconv.exe" driver-dir | tr -d '\r')
-  # C:\... of the prefix (winepath itself needs the 32-bit loader).
-  unix_dir=$(pwd)/build/$p/wineprefix/drive_c/$(echo "${driver_dir#?:\\}" | tr '\\' /)
-  mkdir -p "$unix_dir/3"
-  cp examples/driver/QXm3237a.bin "$unix_dir/"
-  cp examples/driver/3/QXm3237.bin "$unix_dir/3/"
+  # description, the Windows build by a Japanese locale under Wine. Where
+  # x86 runs emulated, the Shift JIS template alone (each Wine process costs
+  # a minute there): it goes through the code-page table both ways.
+  if ! scripts/wine-driver-dir "build/$p" >/dev/null; then
+    echo "codepages: $p: the model data cannot be put into the spooler's driver folder"; status=1; continue
+  fi
   printf '[Host]\nAnsiCodePage=932\n' > "$work/host-932.ini"
-  for job in "ltx2xb3 examples/templates/kana-utf8-mode1.ltx" "ltx2xb3 examples/templates/kana-mode1.ltx" \
-             "qms2xb3 examples/messages/kana-utf8.qms"; do
+  jobs=("ltx2xb3 examples/templates/kana-mode1.ltx" "ltx2xb3 examples/templates/kana-utf8-mode1.ltx"
+        "qms2xb3 examples/messages/kana-utf8.qms")
+  [ "$p" = win32 ] && [ "$win32" = emulated ] && jobs=("${jobs[0]}")
+  for job in "${jobs[@]}"; do
     set -- $job
     name=$(basename "$2")
-    QX_HOST=$work/host-932.ini build/native/bin/qxtconv -q --driver-dir examples/driver --mode 1 "$1" "$2" \
-      "$work/native-$name.xb3" >/dev/null || true
-    LC_ALL=ja_JP.UTF-8 scripts/wine-run "build/$p/bin/qxtconv.exe" -q --mode 1 "$1" "$2" "$work/$p-$name.xb3" \
-      >/dev/null 2>&1 || true
+    if ! QX_HOST=$work/host-932.ini build/native/bin/qxtconv -q --driver-dir examples/driver --mode 1 "$1" "$2" \
+      "$work/native-$name.xb3" >/dev/null 2>"$work/err"; then
+      echo "codepages: the portable conversion failed: $1 $2: $(cat "$work/err")"; status=1; continue
+    fi
+    if ! LC_ALL=ja_JP.UTF-8 scripts/wine-run "build/$p/bin/qxtconv.exe" -q --mode 1 "$1" "$2" "$work/$p-$name.xb3" \
+      >/dev/null 2>"$work/err"; then
+      echo "codepages: the $p conversion failed: $1 $2: $(tr -d '\r' <"$work/err")"; status=1; continue
+    fi
     # A message file's header holds the time of conversion: bodies only.
     skip=1; [ "$1" = qms2xb3 ] && skip=129
-    if [ -f "$work/native-$name.xb3" ] && [ -f "$work/$p-$name.xb3" ] &&
-       cmp -s <(tail -c +$skip "$work/native-$name.xb3") <(tail -c +$skip "$work/$p-$name.xb3"); then
+    if cmp -s <(tail -c +$skip "$work/native-$name.xb3") <(tail -c +$skip "$work/$p-$name.xb3"); then
       echo "codepages: $p code page 932 same bytes: $1 $2"
     else
       echo "codepages: $p code page 932 DIFFERENT: $1 $2"; status=1
     fi
   done
 done
-[ "$ran" -gt 0 ] || echo "codepages: skipped, no Windows preset in this run"
+if [ "$ran" -eq 0 ]; then echo "codepages: skipped, no Windows preset in this run"; exit 77; fi
 exit $status

@@ -8,11 +8,11 @@
 # once with --all and --json.
 # Needs the native preset (qxdevset-cli, qxprinter-sim) and Debian's cups.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 top=$PWD
 if [[ " $* " != *" native "* ]]; then
   echo "cups: skipped, qxdevset-cli and the simulator come from the native preset, which is not in this run"
-  exit 0
+  exit 77
 fi
 bin=$top/build/native/bin
 for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable cupsreject lp cancel jq; do

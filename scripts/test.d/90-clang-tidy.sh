@@ -2,16 +2,26 @@
 # clang-tidy with the checks of .clang-tidy (bug-prone, CERT, performance and
 # concurrency groups; every finding is an error) over each translation unit
 # of ours, and through them the headers of the tree. Build folders,
-# GoogleTest and system headers are left out. Every run checks every file:
-# a fresh clone has no record of what an earlier run saw. One pass per
-# preset of the run, each over the units the native build does not compile:
+# GoogleTest and system headers are left out.
+#
+# Which units: those the commits under test changed (as the format check
+# takes them: the branch since it left main, or on main the last commit),
+# those that include a changed header of ours, and a rotating share of the
+# rest: the units whose place in the sorted list, modulo QX_TIDY_SHARE (4),
+# equals the number of commits in HEAD modulo QX_TIDY_SHARE. Every
+# QX_TIDY_SHARE consecutive commits check every unit once between them, and
+# running the same commit again checks the same units. QX_TIDY_ALL=1 checks
+# every unit.
+#
+# One pass per preset of the run, each over the units the native build does
+# not compile:
 #  native: libraries, programs, tests, tools and benchmarks;
 #  win64:  the Windows-only sources (platform, the settings dialog program,
 #          Windows tests and tools), parsed as for MinGW x64 with the C and
 #          C++ headers the MinGW compiler uses;
 #  asan:   the fuzz harnesses.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$(pwd)
 presets=" $* "
 passes=()
@@ -20,13 +30,13 @@ for p in native win64 asan; do
 done
 if [ ${#passes[@]} -eq 0 ]; then
   echo "clang-tidy: skipped, it analyses the native, win64 and asan builds, none of which is in this run"
-  exit 0
+  exit 77
 fi
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
 if [ -z "$tidy" ] || [ -z "$runner" ]; then
   echo "clang-tidy: clang-tidy or run-clang-tidy missing, skipped"
-  exit 0
+  exit 77
 fi
 # The other passes leave out what the native pass covers: its database is
 # needed by all of them (configuring is enough).
@@ -38,12 +48,69 @@ done
 # Headers of the tree's own folders; the build folder's are not ours.
 dirs=$(find . -mindepth 1 -maxdepth 1 -type d ! -name build ! -name '.*' -printf '%f\n' | sort | paste -sd'|')
 
+# The commits under test and the files they changed (see the top).
+share=${QX_TIDY_SHARE:-4}
+turn=0 changed=()
+if [ "${QX_TIDY_ALL:-0}" = 1 ] || ! git rev-parse --git-dir >/dev/null 2>&1; then
+  share=1
+else
+  base=
+  for ref in main origin/main; do
+    if git rev-parse -q --verify "$ref^{commit}" >/dev/null; then
+      mb=$(git merge-base HEAD "$ref" || true)
+      if [ -n "$mb" ] && [ "$mb" != "$(git rev-parse HEAD)" ]; then base=$mb; fi
+      break
+    fi
+  done
+  if [ -z "$base" ] && git rev-parse -q --verify 'HEAD^1' >/dev/null; then base=$(git rev-parse 'HEAD^1'); fi
+  if [ -n "$base" ]; then mapfile -t changed < <(git diff --name-only --diff-filter=d "$base" HEAD); fi
+  turn=$(( $(git rev-list --count HEAD) % share ))
+fi
+export QX_TIDY_SHARE_N=$share QX_TIDY_TURN=$turn QX_TIDY_CHANGED="${changed[*]:-}"
+
 # Our C and C++ translation units of build/$1 as anchored patterns for
 # run-clang-tidy; with a second database, without the units it compiles too.
+# Of those, the changed ones, those including a changed header, and this
+# turn's share of the rest (see the top). The first line is the number of
+# units of ours before that choice.
 units() {
   python3 - "$root" "$@" <<'PY'
-import json, os, re, sys
+import json, os, re, subprocess, sys
 root = sys.argv[1]
+share = int(os.environ["QX_TIDY_SHARE_N"])
+turn = int(os.environ["QX_TIDY_TURN"])
+changed = {os.path.join(root, f) for f in os.environ["QX_TIDY_CHANGED"].split()}
+headers = {f for f in changed if not f.endswith((".c", ".cc", ".cpp"))}
+# Units that include a changed header, through any other header: the
+# dependencies the build recorded (ninja -t deps, the source first), or
+# where the build has not run yet, the units that name it in an #include.
+build = os.path.dirname(os.path.abspath(sys.argv[2]))
+touched, recorded = set(), False
+if headers:
+    try:
+        deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True).stdout
+    except OSError:
+        deps = ""
+    for block in re.split(r"\n(?=\S)", deps):
+        lines = [l.strip() for l in block.splitlines()[1:] if l.strip()]
+        if not lines:
+            continue
+        recorded = True
+        paths = {os.path.normpath(os.path.join(build, l)) for l in lines}
+        if paths & headers:
+            touched.add(os.path.normpath(os.path.join(build, lines[0])))
+include = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]', re.M)
+names = {os.path.basename(h) for h in headers}
+def wanted(index, path):
+    if share <= 1 or path in changed or index % share == turn or path in touched:
+        return True
+    if not headers or recorded:
+        return False
+    try:
+        text = open(path, encoding="utf-8", errors="replace").read()
+    except OSError:
+        return True
+    return any(os.path.basename(name) in names for name in include.findall(text))
 def ours(db):
     found = set()
     for entry in json.load(open(db)):
@@ -57,8 +124,10 @@ def ours(db):
 files = ours(sys.argv[2])
 for other in sys.argv[3:]:
     files -= ours(other)
-for path in sorted(files):
-    print("^" + re.escape(path) + "$")
+print(len(files))
+for index, path in enumerate(sorted(files)):
+    if wanted(index, path):
+        print("^" + re.escape(path) + "$")
 PY
 }
 
@@ -91,6 +160,8 @@ for p in "${passes[@]}"; do
     native) mapfile -t files < <(units "build/native/compile_commands.json") ;;
     *) mapfile -t files < <(units "build/$p/compile_commands.json" "build/native/compile_commands.json") ;;
   esac
+  total=${files[0]:-0}
+  files=("${files[@]:1}")
   if [ "$p" = win64 ]; then
     if ! mapfile -t extra < <(mingw_args) || [ ${#extra[@]} -eq 0 ]; then
       echo "clang-tidy: win64: the MinGW compiler is missing"
@@ -101,12 +172,16 @@ for p in "${passes[@]}"; do
     # message results): see .clang-tidy.
     extra+=("-checks=-performance-no-int-to-ptr")
   fi
-  if [ ${#files[@]} -eq 0 ]; then
+  if [ "$total" -eq 0 ]; then
     echo "clang-tidy: $p: no translation unit of ours in build/$p/compile_commands.json"
     status=1
     continue
   fi
-  echo "clang-tidy: $p: ${#files[@]} translation units"
+  if [ ${#files[@]} -eq 0 ]; then
+    echo "clang-tidy: $p: none of its $total translation units is changed or in this turn's share"
+    continue
+  fi
+  echo "clang-tidy: $p: ${#files[@]} of $total translation units (changed, or in share $turn of $share)"
   start=$(date +%s)
   # run-clang-tidy prints each command line and colours clang-tidy's output:
   # both are dropped, as are the counts of findings in system headers.

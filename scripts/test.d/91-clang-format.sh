@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v git-clang-format >/dev/null || ! git rev-parse --git-dir >/dev/null 2>&1; then
   echo "clang-format: git or git-clang-format missing, skipped"
-  exit 0
+  exit 77
 fi
 base=${QX_FORMAT_BASE:-}
 if [ -z "$base" ]; then
@@ -23,7 +23,7 @@ fi
 if [ -z "$base" ]; then
   if ! git rev-parse -q --verify 'HEAD^1' >/dev/null; then
     echo "clang-format: no parent commit to compare with, skipped"
-    exit 0
+    exit 77
   fi
   base=$(git rev-parse 'HEAD^1')
 fi

@@ -112,6 +112,14 @@ TEST(CsvDriver, TemplateSectionEndsDataAndNamesTheDatabase) {
       // Only "[Template]" in this letter case ends the data.
       {"A,1\r\n[TEMPLATE]\r\n  databasefile = \"other\"\r\n", 3, "other"},
       {"A,1\r\nB,DatabaseFile=x\r\n", 2, ""},
+      // The key straddles two 64 KiB blocks of the file.
+      {[] {
+         std::string t;
+         while (t.size() < 65000) t += "A,1\r\n";
+         t += "[Template]\r\n";
+         return t + std::string(65536 - 5 - t.size(), ' ') + "DatabaseFile=big.csv\r\n";
+       }(),
+       13000, "big"},
   };
   for (const Case& c : cases) {
     const std::string csv = dir.Write("db.csv", c.text);

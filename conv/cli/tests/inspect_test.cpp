@@ -10,6 +10,7 @@
 
 #include "drivers.h"
 #include "package_writer.h"
+#include "printer_text.h"
 #include "qx/testing/bmp_builder.h"
 #include "qx/testing/conv_util.h"
 
@@ -297,8 +298,8 @@ TEST(InspectorText, CodesDecodeToTheirCharacters) {
       {{0x1B29, 0x1A20, 0x1829}, u"\u00E9\u20AC\u00E9"},           // code pages 1252 and 1250
       {{0x1B7F, 0x2F21}, u"\uFFFD\uFFFD"},                         // no character
   };
-  for (const auto& c : printer) EXPECT_EQ(inspect::DecodePrinterCodes(c.codes), c.text);
-  EXPECT_EQ(inspect::DecodeDisplayCodes({0x41, 0xB6, 0xDE, 0x10}), u"A\uFF76\uFF9E\uFFFD");
+  for (const auto& c : printer) EXPECT_EQ(decode::DecodePrinterCodes(c.codes), c.text);
+  EXPECT_EQ(decode::DecodeDisplayCodes({0x41, 0xB6, 0xDE, 0x10}), u"A\uFF76\uFF9E\uFFFD");
   // Only codes that are not plain ASCII make the note worth showing.
   EXPECT_EQ(inspect::DecodedNote(u"Hi", {0x1048, 0x1069}, false), "");
   EXPECT_NE(inspect::DecodedNote(u"\u3042", {0x2422}, false).find(", text \""), std::string::npos);

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a CSV database and writes its database body.
-// Checks that the row layout stays inside the field list and that the key
-// index and row area add up to the body written.
+// Checks that the row layout stays inside the field list, that the key
+// index and row area add up to the body written, and that the reader gives
+// the records of the plain reference reader, whole and in small blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "../tests/csv_reference.h"
 #include "csv_file.h"
 #include "database_body.h"
 #include "qx/testing/scratch_folder.h"
@@ -38,6 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < csv.FieldCount(); ++i) bytes += csv.Field(i).size();
   Check(bytes <= size);
   (void)csv.FindColumn("Name");
+
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const qx::conv::testing::CsvRecords expected = qx::conv::testing::ReferenceCsv(text);
+  for (const std::size_t block : {std::size_t{0}, std::size_t{7}}) {
+    CCsvFile again;
+    if (block != 0) again.Parse(text, block);
+    const CCsvFile& read = block == 0 ? csv : again;
+    Check(read.Rows() == expected.rows && read.FieldsPerRow() == expected.fieldsPerRow &&
+          read.FieldCount() == expected.fields.size());
+    for (std::size_t i = 0; i < read.FieldCount(); ++i) Check(read.Field(i) == expected.fields[i]);
+  }
 
   CDownloadWriter writer(OutputPath(), true);
   WriteDatabaseBody(csv, writer, 1252, 0);

@@ -21,7 +21,6 @@ Bytes Code(const Bytes& row) {
   return out;
 }
 
-
 TEST(RunLength, CodesRowsAsThePrinterReadsThem) {
   struct Case {
     Bytes row;
@@ -69,6 +68,57 @@ TEST(RunLength, RandomRowsSurviveTheRoundTripWithinTheBound) {
     const Bytes coded = Code(row);
     ASSERT_LE(coded.size(), RunLengthBound(row.size()));
     ASSERT_EQ(test::DecodeRunLength(coded), row);
+  }
+}
+
+// The coding rule one byte at a time, for comparison.
+Bytes PlainCode(const Bytes& row) {
+  Bytes out;
+  std::size_t p = 0;
+  while (p < row.size()) {
+    std::size_t n = 1;
+    while (p + n < row.size() && n < 129 && row[p + n] == row[p]) ++n;
+    if (n >= 2) {
+      out.push_back(static_cast<std::uint8_t>(257 - n));
+      out.push_back(row[p]);
+    } else {
+      while (p + n < row.size() && n < 128 && row[p + n] != row[p + n - 1]) ++n;
+      out.push_back(static_cast<std::uint8_t>(n - 1));
+      out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(p),
+                 row.begin() + static_cast<std::ptrdiff_t>(p + n));
+    }
+    p += n;
+  }
+  return out;
+}
+
+TEST(RunLength, RowsCodeAsThePlainRuleDoes) {
+  // Lengths past the coder's 1024-byte window, runs and literals of every
+  // length around 64, 128 and 129, and pairs after single bytes.
+  std::mt19937 rng(11);
+  for (int n = 0; n < 3000; ++n) {
+    Bytes row(rng() % 2600);
+    switch (n % 4) {
+      case 0:
+        for (auto& b : row) b = static_cast<std::uint8_t>(rng() % (1 + n % 5));
+        break;
+      case 1:
+        for (std::size_t i = 0; i < row.size();) {
+          const std::size_t len = 1 + rng() % 140;
+          const auto value = static_cast<std::uint8_t>(rng());
+          for (std::size_t k = 0; k < len && i < row.size(); ++k, ++i)
+            row[i] = rng() % 2 == 0 ? value : static_cast<std::uint8_t>(i);
+        }
+        break;
+      case 2:
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>((i + 1) / 2);
+        break;
+      default:
+        for (std::size_t i = 0; i < row.size(); ++i)
+          row[i] = static_cast<std::uint8_t>(i / (1 + n % 200) % 2);
+        break;
+    }
+    ASSERT_EQ(Code(row), PlainCode(row)) << "row " << n << " of " << row.size() << " bytes";
   }
 }
 

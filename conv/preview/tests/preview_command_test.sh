@@ -23,6 +23,37 @@ run -q ltx2xb3 examples/templates/shelf-label.ltx "$work/shelf.xb3"
 out=$("$qxtconv" preview "$work/shelf.xb3" "$work/shelf.png" --dpi 406 --scale 0.5)
 case "$out" in *"512 x 497 pixels"*) ;; *) fail "size at 406 dpi, scale 0.5: $out" ;; esac
 
+# A proof sheet: one PDF page per row, each the label's true size (the
+# picture at the printer's 203 dpi has one pixel per dot), its text
+# extractable on its own row's page.
+run preview examples/templates/database-fields.ltx - --all-rows "$work/proof.pdf" >/dev/null
+[ "$(pdfinfo "$work/proof.pdf" | awk '/^Pages:/ {print $2}')" = 4 ] || fail "pages of the proof sheet"
+dots=$(run preview examples/templates/database-fields.ltx "$work/dots.png" | sed -n 's/.*: \([0-9]*\) x \([0-9]*\) pixels.*/\1 \2/p')
+for page in 1 2 3 4; do
+  got=$(pdfinfo -f $page -l $page "$work/proof.pdf" | sed -n 's/^Page *[0-9]* size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p')
+  echo "$dots $got" | awk '{ d1 = $3 - $1 * 72 / 203; d2 = $4 - $2 * 72 / 203; exit !(d1 * d1 < 1e-4 && d2 * d2 < 1e-4) }' ||
+    fail "page $page is $got pts, the label $dots dots"
+done
+pdftotext -f 2 -l 2 "$work/proof.pdf" - | grep -q Pears || fail "row 2's name on page 2"
+! pdftotext -f 1 -l 1 "$work/proof.pdf" - | grep -q Pears || fail "row 2's name on page 1"
+pdftotext -f 3 -l 3 "$work/proof.pdf" - | grep -q 'Cherries "Premium"' || fail "row 3's name on page 3"
+
+# One template to one page, Japanese text included; every example draws.
+QX_ANSI_CODE_PAGE=932 run --mode 1 preview examples/templates/kana-utf8-mode1.ltx "$work/kana.pdf" >/dev/null
+[ "$(pdftotext "$work/kana.pdf" - | tr -d '\n\f')" = "宛名 ラベル ガ ABC" ] || fail "Japanese text of the PDF"
+for t in examples/templates/*.ltx; do
+  run preview "$t" "$work/one.pdf" >/dev/null 2>&1 || fail "PDF of $t"
+  [ "$(pdfinfo "$work/one.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "pages of $t"
+done
+
+# A character no font has (private use, in a UTF-8 database) is drawn and
+# named in a warning, once per object.
+cp examples/templates/database-fields.ltx "$work/pua.ltx"
+printf 'Code,Name,Price\r\n1,A\xee\x80\x80B\xee\x80\x81,2\r\n' >"$work/products.csv"
+warn=$(QX_ANSI_CODE_PAGE=65001 run preview "$work/pua.ltx" "$work/pua.png" 2>&1 >/dev/null)
+[ "$warn" = "qxtconv: $work/pua.ltx: object \"Name1\": 2 characters no installed font can show, the first U+E000" ] ||
+  fail "warning: $warn"
+
 # Refusals: exit 1 for files and rows that are not there, 2 for usage.
 status() { set +e; "$@" >/dev/null 2>&1; echo $?; set -e; }
 [ "$(status run preview examples/templates/database-fields.ltx "$work/x.png" --row 9)" = 1 ] || fail "row 9"

@@ -5,7 +5,10 @@
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <pango/pangocairo.h>
 #include <zint.h>
 
 #include <algorithm>
@@ -13,10 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "drivers.h"
+#include "fonts.h"
+#include "inspect.h"
 #include "library.h"
 #include "qx/testing/bmp_builder.h"
 #include "qx/testing/conv_util.h"
@@ -360,6 +366,136 @@ TEST(PreviewText, DatabaseRow) {
   EXPECT_EQ(r.objects[3].text, "4006381333948");
 }
 
+// Bytes of `codePage` for UTF-8 text, through iconv.
+std::string InCodePage(const std::string& utf8, std::uint16_t codePage) {
+  iconv_t cd = iconv_open(("CP" + std::to_string(codePage)).c_str(), "UTF-8");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open reports failure as (iconv_t)-1
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string out(utf8.size() * 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  std::size_t inLeft = utf8.size(), outLeft = out.size();
+  const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) return "";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// A field in each code page the converter supports is drawn with installed
+// faces only, in the proportional (code 7) and the fixed-pitch (code 3)
+// font: single-byte code pages with every byte of their upper half, the
+// double-byte ones with a sample. The Han code pages get the face of their
+// own language, not whichever face fontconfig meets first.
+TEST(PreviewText, EveryCodePageDrawnWithoutBoxes) {
+  std::string upperHalf;
+  for (int b = 0xA0; b <= 0xFF; ++b) upperHalf += static_cast<char>(b);
+  const struct {
+    std::uint16_t codePage;
+    const char* sample;  // UTF-8; null: the upper half of the code page
+    const char* face;    // part of the proportional face's name, or null
+  } cases[] = {
+      {874, nullptr, nullptr},
+      {932, "\xE5\xAE\x9B\xE5\x90\x8D \xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB \xEF\xBD\xB6\xEF\xBE\x9E ABC",
+       "JP"},
+      {936, "\xE4\xBB\xB7\xE6\xA0\xBC\xE6\xA0\x87\xE7\xAD\xBE \xE4\xB8\xAD\xE6\x96\x87", "SC"},
+      {949, "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 \xEB\x9D\xBC\xEB\xB2\xA8 \xE6\xBC\xA2", "KR"},
+      {950, "\xE7\xB9\x81\xE9\xAB\x94 \xE6\xA8\x99\xE7\xB1\xA4 \xE5\x83\xB9\xE6\xA0\xBC", "TC"},
+      {1250, nullptr, nullptr},
+      {1251, nullptr, nullptr},
+      {1252, nullptr, nullptr},
+      {1253, nullptr, nullptr},
+      {1254, nullptr, nullptr},
+      {1255, nullptr, nullptr},
+      {1256, nullptr, nullptr},
+      {1257, nullptr, nullptr},
+      {1258, nullptr, nullptr},
+  };
+  const Bytes file = Convert(ExampleDir() + "database-fields.ltx");
+  for (const auto& c : cases) {
+    const std::string field = c.sample != nullptr ? InCodePage(c.sample, c.codePage) : upperHalf;
+    ASSERT_FALSE(field.empty()) << c.codePage;
+    Options o;
+    o.row = {"0", field, field, field};
+    o.rowCodePage = c.codePage;
+    const Result r = Render(file, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Object 0 is in the proportional font, object 1 in the fixed-pitch one.
+    for (int i : {0, 1}) {
+      EXPECT_GT(r.objects[i].glyphs, 0u) << c.codePage;
+      EXPECT_EQ(r.objects[i].missingGlyphs, 0u)
+          << "code page " << c.codePage << ", object " << i << ": first missing U+" << std::hex
+          << r.objects[i].firstMissing;
+    }
+    if (c.sample != nullptr) {
+      EXPECT_EQ(r.objects[0].text, c.sample) << c.codePage;
+    }
+    if (c.face != nullptr) {
+      EXPECT_NE(FamilyFor(7, LanguageOfCodePage(c.codePage)).find(c.face), std::string::npos) << c.codePage;
+    }
+  }
+}
+
+// Characters that no face has (private use) are still drawn, as boxes, and
+// counted per object with the first of them.
+TEST(PreviewText, MissingGlyphsCounted) {
+  Options o;
+  o.row = {"0", "A\xEE\x80\x81 B\xEE\x80\x80\xEE\x80\x81", "1.99", "-"};
+  o.rowCodePage = 65001;
+  const Result r = Render(Convert(ExampleDir() + "database-fields.ltx"), o);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.objects[0].missingGlyphs, 3u);
+  EXPECT_EQ(r.objects[0].firstMissing, 0xE001u);
+  EXPECT_EQ(r.objects[0].glyphs, 6u);
+  EXPECT_EQ(r.objects[1].missingGlyphs, 0u);
+}
+
+// The inspector and the preview read printer text through one decoder: the
+// text the inspector shows for an object is the text the preview draws, for
+// code page 1252, for code page 932 in the single-byte mode (the planes of
+// the system's own code page) and in the double-byte mode.
+TEST(PreviewText, InspectorAndPreviewAgree) {
+  ::setenv("LC_ALL", "C.UTF-8", 1);  // the inspector writes text in the terminal's character set
+  std::string bytes;
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b != '\\' && b != 0x7F) bytes += static_cast<char>(b);
+  }
+  const struct {
+    const char* codePage;
+    int mode;
+    std::string text;      // the template's bytes
+    const char* contains;  // UTF-8 the drawn text must hold
+  } cases[] = {
+      {"1252", 0, bytes, "\xC3\xA9"},     // é
+      {"932", 0, bytes, "\xEF\xBD\xB1"},  // half-width a of the system code page
+      {"932", 1, "\x82\xA0\x88\xB6\x96\xBC \xB1 ABC", "\xE5\xAE\x9B\xE5\x90\x8D"},  // あ宛名 ｱ ABC
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    ::setenv("QX_ANSI_CODE_PAGE", c.codePage, 1);
+    Context ctx = Initialized(c.mode);
+    ctx.codePage = static_cast<std::uint16_t>(std::stoi(c.codePage));
+    const std::string ltx =
+        dir.Write("t.ltx", testing::Ltx("PaperID=2\r\nSize=832,0\r\nTextNum=1\r\n",
+                                        "[Text1]\r\nRect=10,10,800,100\r\nFont=Helsinki,0,0,0,0,"
+                                        "0,20,0\r\nText=" +
+                                            c.text + "\r\n"));
+    ConvertTemplate(ctx, ltx, dir.File("t.xb3"));
+    const Bytes file = ReadBytes(dir.File("t.xb3"));
+    const Result r = Render(file, Options{});
+    ASSERT_TRUE(r.ok) << r.error;
+    std::ostringstream out;
+    ASSERT_TRUE(inspect::InspectFile(file, out));
+    const std::string shown = out.str();
+    const std::size_t at = shown.find("(text \"");
+    ASSERT_NE(at, std::string::npos) << c.codePage << " mode " << c.mode;
+    const std::size_t from = at + 7, to = shown.find("\")\n", from);
+    EXPECT_EQ(shown.substr(from, to - from), r.objects[0].text) << c.codePage << " mode " << c.mode;
+    EXPECT_NE(r.objects[0].text.find(c.contains), std::string::npos) << c.codePage << " mode " << c.mode;
+  }
+  ::unsetenv("QX_ANSI_CODE_PAGE");
+}
+
 // ---- golden pictures --------------------------------------------------------
 
 // Each example at half scale against its kept picture: at most 2% of the
@@ -458,6 +594,47 @@ TEST(PreviewLibrary, CInterfaceAndErrors) {
   ASSERT_TRUE(fitted.ok) << fitted.error;
   EXPECT_LE(static_cast<double>(fitted.picture.width) * fitted.picture.height, o.fitPixels);
   EXPECT_EQ(fitted.objects.size(), r.objects.size());
+}
+
+// With no font installed at all (fontconfig pointed at an empty
+// configuration, in a child process) the Japanese example's characters are
+// missing: the C interface reports the object, the count and the first
+// character, as Render does.
+TEST(PreviewLibrary, ReportsMissingCharacters) {
+  const Bytes file = Convert(ExampleDir() + "kana-mode1.ltx", 1);
+  TempDir dir;
+  const std::string conf = dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  EXPECT_EXIT(
+      {
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        FcInitReinitialize();
+        pango_cairo_font_map_set_default(nullptr);
+        QxPreviewPicture picture{};
+        QxPreviewReport report{};
+        char error[128] = "";
+        const int ok =
+            QxPreviewRenderReport(file.data(), file.size(), nullptr, &picture, &report, error, sizeof error);
+        const Result r = Render(file, Options{});
+        const bool same = ok == 1 && report.missingCount == 1 && report.missing[0].object == 0 &&
+                          report.missing[0].count == r.objects[0].missingGlyphs &&
+                          report.missing[0].count > 0 && report.missing[0].first == 0x3042 &&
+                          r.objects[0].firstMissing == 0x3042 &&
+                          std::string(report.missing[0].name) == r.objects[0].name;
+        QxPreviewFree(&picture);
+        QxPreviewFreeReport(&report);
+        std::exit(same && report.missing == nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // With the installed fonts the same file has nothing missing.
+  QxPreviewPicture picture{};
+  QxPreviewReport report{};
+  char error[128] = "";
+  ASSERT_EQ(QxPreviewRenderReport(file.data(), file.size(), nullptr, &picture, &report, error, sizeof error),
+            1);
+  EXPECT_EQ(report.missingCount, 0u);
+  EXPECT_EQ(report.missing, nullptr);
+  QxPreviewFree(&picture);
+  QxPreviewFreeReport(&report);
 }
 
 TEST(PreviewSymbologies, OverrideFile) {

@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "inspect.h"
+#include "cursor.h"
+#include "file_type.h"
 
-namespace qx::conv::inspect {
+namespace qx::conv::decode {
 
 // The 128-byte download header; `valid` is false when the bytes do not
 // start with one.
 struct DownloadHeader {
   bool valid = false;
-  std::uint16_t type = 0;
+  std::uint16_t type = 0;  // a FileType, or another word
   std::uint16_t checksum = 0;
   std::uint32_t bodyLength = 0;
   std::uint32_t timeLo = 0, timeHi = 0;
@@ -143,6 +144,15 @@ struct LayoutSection {
   std::size_t leftOver = 0;  // bytes after the last whole entry
 };
 
+// A raster block of the image section carries neither its length nor its
+// row length: they come from the index entries of the layout section, one
+// reference per image in image order (the block's file offset and the
+// image's height in dots).
+struct ImageRef {
+  std::uint32_t rasterOffset = 0;
+  std::uint16_t bits = 0;
+};
+
 // The raster position and height in dots of every entry with a raster
 // position (the images, in order).
 std::vector<ImageRef> ImageRefs(const LayoutSection& layout);
@@ -180,10 +190,6 @@ struct ImageEntry {
 // in the file.
 std::vector<ImageEntry> DecodeImageSection(Bytes section, std::size_t sectionOffset,
                                            const std::vector<ImageRef>& refs);
-// The inspector's text of decoded image entries.
-void PrintImageSection(Bytes section, std::size_t sectionOffset, const std::vector<ImageRef>& refs,
-                       const std::vector<ImageEntry>& entries, std::ostream& out);
-
 struct TemplateBody {
   bool tooShort = false;  // too short for the section table
   std::uint32_t objectBytes = 0, layoutBytes = 0, imageBytes = 0, titleBytes = 0;
@@ -232,4 +238,4 @@ struct DatabaseBody {
 };
 DatabaseBody DecodeDatabaseBody(Bytes body);
 
-}  // namespace qx::conv::inspect
+}  // namespace qx::conv::decode

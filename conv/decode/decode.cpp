@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace qx::conv::inspect {
+namespace qx::conv::decode {
 namespace {
 
 std::string Text(Bytes bytes) {
@@ -408,4 +408,4 @@ DatabaseBody DecodeDatabaseBody(Bytes body) {
   return d;
 }
 
-}  // namespace qx::conv::inspect
+}  // namespace qx::conv::decode

@@ -1,0 +1,98 @@
+#pragma once
+// A plain CSV reader for comparisons: the reading rules of CCsvFile done the
+// slow and obvious way, one step and one byte at a time, on the whole text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx::conv::testing {
+
+struct CsvRecords {
+  std::vector<std::string> fields;
+  std::int32_t rows = 0;
+  std::int32_t fieldsPerRow = 0;
+
+  bool operator==(const CsvRecords&) const = default;
+};
+
+inline CsvRecords ReferenceCsv(std::string_view raw) {
+  // Text mode: CR LF becomes LF.
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  // Physical pieces of at most 8191 characters, each up to its line feed.
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    piece += c;
+    if (c == '\n' || piece.size() == 8191) {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  // Logical lines: pieces joined until the line's quote count is even.
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t quotes = 0;
+  for (const std::string& p : pieces) {
+    line += p;
+    for (char c : p) quotes += c == '"' ? 1 : 0;
+    if (quotes % 2 == 0) {
+      lines.push_back(line);
+      line.clear();
+      quotes = 0;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+
+  CsvRecords out;
+  for (const std::string& l : lines) {
+    if (l.find(',') == std::string::npos && l.find("[Template]") != std::string::npos) break;
+    const std::string work = l + ",";
+    std::int32_t count = 0;
+    std::size_t pos = 0;
+    while (pos < work.size()) {
+      std::size_t i = pos;
+      while (i < work.size() && work[i] != ',' && work[i] != '"') ++i;
+      if (i == work.size()) break;
+      if (work[i] == ',') {
+        std::string field = work.substr(pos, i - pos);
+        if (i == work.size() - 1 && !field.empty() && field.back() == '\n') field.pop_back();
+        out.fields.push_back(field);
+        ++count;
+        pos = i + 1;
+        continue;
+      }
+      std::string field;
+      std::size_t j = i + 1;
+      bool closed = false;
+      for (; j < work.size(); ++j) {
+        if (work[j] != '"') {
+          field += work[j];
+        } else if (j + 1 < work.size() && work[j + 1] == '"') {
+          field += '"';
+          ++j;
+        } else {
+          closed = true;
+          break;
+        }
+      }
+      if (!closed) break;
+      out.fields.push_back(field);
+      ++count;
+      const std::size_t comma = work.find(',', j + 1);
+      if (comma == std::string::npos) break;
+      pos = comma + 1;
+    }
+    if (out.fieldsPerRow == 0) out.fieldsPerRow = count;
+    ++out.rows;
+  }
+  return out;
+}
+
+}  // namespace qx::conv::testing
