@@ -9,7 +9,9 @@ need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-de
       libicu-dev
       xvfb xauth x11-utils xdotool imagemagick fonts-wine
       cups cups-client cups-bsd libcups2-dev libblkid-dev
-      libcairo2-dev libpango1.0-dev libzint-dev libzxing-dev zint)
+      libcairo2-dev libpango1.0-dev libzint-dev libzxing-dev zint
+      help2man wixl msitools llvm lintian dpkg-dev fakeroot man-db
+      fonts-noto-cjk fonts-tlwg-loma-otf fonts-tlwg-typo-otf)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -21,6 +21,8 @@
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
+#include "qx/install_dirs.h"
+#include "qx/version.h"
 #include "ui/files.h"
 #include "ui/operations.h"
 #include "ui/page.h"
@@ -65,8 +67,9 @@ const char* const kHelp =
     "  -y, --yes            answer the confirmation of reset and print-info\n"
     "  -v, --verbose        list: say where each printer's information comes from\n"
     "  --dir DIR            folder holding qxdevset.ini, res/ and the last-settings\n"
-    "                       files (default: the folder of this program)\n"
+    "                       files (default: the folder of this program" QX_DEVSET_DIR_HELP ")\n"
     "  -h, --help           show this text\n"
+    "  --version            print the version and exit\n"
     "\n"
     "A value that is not one of a setting's entries (from FILE, the last-settings\n"
     "file or the printer) is refused by apply, import --apply, save-command and\n"
@@ -89,6 +92,7 @@ struct Options {
   bool offline = false;
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 std::optional<Options> ParseArgs(int argc, char** argv, std::string& error) {
@@ -105,6 +109,8 @@ std::optional<Options> ParseArgs(int argc, char** argv, std::string& error) {
     };
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "-y" || a == "--yes") {
       o.yes = true;
     } else if (a == "-v" || a == "--verbose") {
@@ -229,6 +235,10 @@ int Run(int argc, char** argv) {
     (void)std::fputs(kHelp, stdout);  // checked with the rest of the output in main
     return kExitOk;
   }
+  if (o.version) {
+    (void)std::fputs("qxdevset-cli " QX_VERSION "\n", stdout);
+    return kExitOk;
+  }
   static const std::vector<std::string> kCommands{"list",       "values",       "get",    "apply", "reset",
                                                   "print-info", "save-command", "export", "import"};
   bool known = false;
@@ -252,6 +262,10 @@ int Run(int argc, char** argv) {
     if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
   } else {
     folder = ModuleFolder(ModuleFilePath());
+    // An installed system keeps the files in a folder of its own.
+    if (FindSettingsFile(folder + u"qxdevset.exe").empty() && *QX_DEVSET_DEFAULT_DIR != '\0') {
+      folder = FromUtf8(QX_DEVSET_DEFAULT_DIR "/");
+    }
   }
   const std::u16string modulePath = folder + u"qxdevset.exe";
 

@@ -129,8 +129,7 @@ bool OptionBoxTicked(const std::u16string& settingsFile);
 // settings file).
 std::optional<std::u16string> ApplyOptionResult(int result, const std::u16string& settingsFile);
 
-// The about dialog's two texts.
-inline constexpr char16_t kVersionNumber[] = u"1.0.0";
+// The about dialog's notice year (its version is the build's, qx/version.h).
 inline constexpr char16_t kNoticeYear[] = u"2014";
 
 // Top-left corner that centres a box of `width` x `height` over the parent
