@@ -57,35 +57,44 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${QX_PACKAGE_DIR}/debian/conffiles ${QX_PACKAGE_DIR}/debian/postrm)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "label printer settings tool, converter and capabilities tools
- Command-line programs of the QX label printer suite: qxdevset-cli reads and
- changes the settings of a QX-7100 series printer through CUPS, qxtconv
- converts label templates, CSV databases, bitmaps and message tables into
- printer download files and draws label previews, qxcaps-query asks the
- media capabilities library, qxprinter-sim simulates a printer and qxdrv-data
- writes the driver core's media data. With manual pages, the example model
- data in the printer-driver directory and the settings files in /etc/qx.")
+Command-line programs of the QX label printer suite: qxdevset-cli reads and
+changes the settings of a QX-7100 series printer through CUPS, qxtconv
+converts label templates, CSV databases, bitmaps and message tables into
+printer download files and draws label previews, qxcaps-query asks the
+media capabilities library, qxprinter-sim simulates a printer and qxdrv-data
+writes the driver core's media data. With manual pages, the example model
+data in the printer-driver directory and the settings files in /etc/qx.")
+
+# Library packages refresh the loader's cache through dpkg's ldconfig trigger
+# (their own scripts stand in for the ones CPack would write, which call
+# ldconfig directly).
+foreach(c QXTCONV QXCAPS QXPREVIEW)
+  set(CPACK_DEBIAN_${c}_PACKAGE_CONTROL_EXTRA ${QX_PACKAGE_DIR}/debian/lib/triggers ${QX_PACKAGE_DIR}/debian/lib/postinst
+                                              ${QX_PACKAGE_DIR}/debian/lib/postrm)
+  set(CPACK_DEBIAN_${c}_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endforeach()
 
 set(CPACK_DEBIAN_QXTCONV_PACKAGE_NAME ${QX_DEB_qxtconv})
 set(CPACK_DEBIAN_QXTCONV_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_QXTCONV_DESCRIPTION "label template converter library
- Shared library of the QX label printer suite that turns label templates,
- CSV databases, bitmaps and message tables into printer download files and
- transfer packages, for host programs that call its flat C interface.")
+Shared library of the QX label printer suite that turns label templates,
+CSV databases, bitmaps and message tables into printer download files and
+transfer packages, for host programs that call its flat C interface.")
 
 set(CPACK_DEBIAN_QXCAPS_PACKAGE_NAME ${QX_DEB_qxcaps})
 set(CPACK_DEBIAN_QXCAPS_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_QXCAPS_DESCRIPTION "label printer media capabilities library
- Shared library of the QX label printer suite that answers a printer
- driver's media capability queries (media list, printable areas, margins,
- label-length limits) from the driver core's model data.")
+Shared library of the QX label printer suite that answers a printer
+driver's media capability queries (media list, printable areas, margins,
+label-length limits) from the driver core's model data.")
 
 set(CPACK_DEBIAN_QXPREVIEW_PACKAGE_NAME ${QX_DEB_qxpreview})
 set(CPACK_DEBIAN_QXPREVIEW_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_QXPREVIEW_PACKAGE_DEPENDS "${QX_PREVIEW_FONT_DEPENDS}")
 set(CPACK_COMPONENT_QXPREVIEW_DESCRIPTION "label preview library
- Shared library of the QX label printer suite that draws printer download
- files as the printer would print them and hands host programs the picture
- as RGBA pixels.")
+Shared library of the QX label printer suite that draws printer download
+files as the printer would print them and hands host programs the picture
+as RGBA pixels.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${QX_DEB_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -96,9 +105,9 @@ endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${dev_depends}")
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "QX label printer suite - development files
- Headers (qxtconv.h, qxcaps/core_abi.h, qxpreview.h), the link names of the
- shared libraries, pkg-config files (qxtconv, qxcaps, qxpreview) and a CMake
- package (find_package(qxtconv) gives qxtconv::qxtconv), with a C example of
- a host program.")
+Headers (qxtconv.h, qxcaps/core_abi.h, qxpreview.h), the link names of the
+shared libraries, pkg-config files (qxtconv, qxcaps, qxpreview) and a CMake
+package (find_package(qxtconv) gives qxtconv::qxtconv), with a C example of
+a host program.")
 
 include(CPack)

@@ -88,11 +88,38 @@ elif [[ "$presets" == *" native "* ]]; then
   for d in "${debs[@]}"; do names+=("$(dpkg-deb -f "$d" Package)"); done
   # Leftovers of an earlier run would hide what this one installs.
   dpkg --purge "${names[@]}" >/dev/null 2>&1
+  # An older release first: the same packages with a lower version and one
+  # file more, made by repacking these.
+  old=()
+  for d in "${debs[@]}"; do
+    n=$(dpkg-deb -f "$d" Package)
+    rm -rf "$work/repack" && dpkg-deb -R "$d" "$work/repack"
+    sed -i "s/$version-1/0.9.0-1/g" "$work/repack/DEBIAN/control" "$work/repack/DEBIAN/shlibs" 2>/dev/null
+    if [ "$n" = qxsuite-tools ]; then
+      echo "notes of the older release" >"$work/repack/usr/share/doc/qxsuite-tools/OLD-NOTES"
+      (cd "$work/repack" && md5sum usr/share/doc/qxsuite-tools/OLD-NOTES >>DEBIAN/md5sums)
+    fi
+    dpkg-deb -b "$work/repack" "$work/${n}_0.9.0-1.deb" >/dev/null && old+=("$work/${n}_0.9.0-1.deb")
+  done
+  dpkg -i "${old[@]}" >"$work/dpkg-old.log" 2>&1 || fail "dpkg -i of the older release: $(cat "$work/dpkg-old.log")"
+  # An administrator's edit of a configuration file, and a file the tool
+  # wrote at run time: both survive the upgrade.
+  printf '\n; edited by the administrator\n' >>/etc/qx/qxdevset.ini
+  printf '[Settings]\nAutoOff=2\n' >/var/lib/qx/devset/qxdevset_QX-7100.ini
+  step "dpkg -i (upgrade from 0.9.0-1)"
   if ! dpkg -i "${debs[@]}" >"$work/dpkg.log" 2>&1; then
     fail "dpkg -i:"; cat "$work/dpkg.log"
   fi
+  for n in "${names[@]}"; do
+    [ "$(dpkg-query -W -f='${Version}' "$n")" = "$version-1" ] || fail "$n not upgraded"
+  done
+  [ ! -e /usr/share/doc/qxsuite-tools/OLD-NOTES ] && grep -q 'edited by the administrator' /etc/qx/qxdevset.ini &&
+    [ -f /var/lib/qx/devset/qxdevset_QX-7100.ini ] &&
+    ok "upgrade: old files gone, edited conffile and last-settings file kept" ||
+    fail "upgrade: $(ls /usr/share/doc/qxsuite-tools/OLD-NOTES /var/lib/qx/devset 2>&1)"
   unset QX_HOST QX_DRIVER_DIR LC_ALL LC_MESSAGES
   export LANG=C
+  before=$status
   for p in qxtconv qxdevset-cli qxcaps-query qxprinter-sim qxdrv-data; do
     [ "$(command -v "$p")" = "/usr/bin/$p" ] || fail "$p is not /usr/bin/$p"
     v=$(cd / && "$p" --version 2>&1)
@@ -101,16 +128,17 @@ elif [[ "$presets" == *" native "* ]]; then
     [ "$m" = "/usr/share/man/man1/$p.1.gz" ] || fail "man -w $p: $m"
     # The page is made from --help: every option of --help is on it.
     for opt in $("$p" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
-      man "$p" 2>/dev/null | col -b | grep -qF -- "$opt" || fail "man $p lacks $opt of --help"
+      zcat "$m" | sed 's/\\-/-/g' | grep -qF -- "$opt" || fail "man $p lacks $opt of --help"
     done
   done
-  ok "--version, man -w and the pages of every program"
+  [ "$status" = "$before" ] && ok "--version, man -w and the pages of every program"
 
   # The capabilities library from its installed place, with the driver core
   # of the installed driver directory: the same answers as in the build tree.
   (cd / && qxcaps-query) >"$work/caps.installed" 2>&1 || fail "installed qxcaps-query: $(cat "$work/caps.installed")"
   QX_DRIVER_DIR=$top/build/native/caps-example build/native/bin/qxcaps-query >"$work/caps.build" 2>&1
-  cmp -s "$work/caps.installed" "$work/caps.build" && ok "qxcaps-query from /usr answers as the build tree" ||
+  # Every line but the one naming the library file.
+  diff <(grep -v '^Library:' "$work/caps.build") <(grep -v '^Library:' "$work/caps.installed") >/dev/null && ok "qxcaps-query from /usr answers as the build tree" ||
     fail "qxcaps-query: $(diff "$work/caps.build" "$work/caps.installed" | head -5)"
 
   # A conversion through the installed library and model data.
@@ -124,6 +152,7 @@ elif [[ "$presets" == *" native "* ]]; then
   # last-settings file written there (purge must remove it).
   qxdevset-cli values >"$work/values" 2>&1 && grep -q '^AutoOff: None' "$work/values" ||
     fail "qxdevset-cli values: $(cat "$work/values")"
+  rm -f /var/lib/qx/devset/qxdevset_QX-7100.ini
   QX_HOST=$top/examples/host.ini qxdevset-cli -p 'QX-7100 Warehouse' --offline save-command "$work/cmd.bin" \
     >"$work/save" 2>&1 || fail "qxdevset-cli save-command: $(cat "$work/save")"
   [ -f /var/lib/qx/devset/qxdevset_QX-7100.ini ] && ok "qxdevset-cli keeps its files in /var/lib/qx/devset" ||
