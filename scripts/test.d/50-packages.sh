@@ -202,7 +202,9 @@ msi86=$pkgs/qxsuite-$version-x86.msi
 for arch in x64 x86; do
   msi=$pkgs/qxsuite-$version-$arch.msi
   [ -f "$msi" ] || continue
-  msiextract -l "$msi" >"$work/msi-$arch.list"
+  # Paths from the installation folder on (the listing names the x86
+  # package's Program Files folder, not the x64 one's).
+  msiextract -l "$msi" | sed 's|^.*QX Suite/|QX Suite/|' >"$work/msi-$arch.list"
   manifest "qxsuite-$arch.msi" "$work/msi-$arch.list"
   info=$(msiinfo suminfo "$msi")
   case $arch in x64) platform='x64;1033' ;; *) platform='Intel;1033' ;; esac
@@ -231,8 +233,10 @@ if [[ "$presets" == *" win64 "* ]] && [ -f "$msi64" ]; then wine_ok=1; fi
 if [ $wine_ok = 1 ]; then
   step "x64 installer under Wine"
   export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  # The 64-bit loader directly: the generic one may be a 32-bit program
+  # that an emulator runs.
   loader=wine
-  if [ -x /usr/lib/wine/wine64 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if [ -x /usr/lib/wine/wine64 ]; then
     loader=/usr/lib/wine/wine64
     export WINELOADER=$loader
   fi
@@ -247,7 +251,10 @@ if [ $wine_ok = 1 ]; then
   mkdir -p "$drvu/3" && cp examples/driver/QXm3237a.bin "$drvu/" && cp examples/driver/3/QXm3237.bin "$drvu/3/"
   wineserver -w
   snapshot() {
-    (cd "$WINEPREFIX/drive_c" && find . | grep -v '^\./users/[^/]*/Temp\|^\./windows/temp' | LC_ALL=C sort) >"$1"
+    # Without the temporary folders and Windows Installer's own cache folder
+    # (made on first use, left empty).
+    (cd "$WINEPREFIX/drive_c" && find . | grep -v '^\./users/[^/]*/Temp\|^\./windows/temp\|^\./windows/Installer$' |
+      LC_ALL=C sort) >"$1"
   }
   ours() {  # registry entries of ours: names, the upgrade code, our key
     grep -il 'QX Suite\|QX Label Printer Suite\|A0F4E1C6D2B5A8E413F9A7D4C2B8E150\|Software\\\\QX\\\\Suite' "$WINEPREFIX"/*.reg
@@ -267,8 +274,9 @@ if [ $wine_ok = 1 ]; then
   entry=$(uninstall_entry | sort | tr '\n' ' ')
   [ "$entry" = "DisplayName=QX Label Printer Suite (x64) DisplayVersion=$version " ] &&
     ok "Add/Remove Programs entry: $entry" || fail "uninstall entry: $entry"
-  lnk="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QX Suite/QX Device Settings.lnk"
-  [ -f "$lnk" ] && strings "$lnk" | grep -qi 'qxdevset.exe' && ok "Start-menu shortcut to qxdevset.exe" ||
+  # The all-users Start menu on Windows; Wine puts it into the user's.
+  lnk=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/QX Suite/QX Device Settings.lnk' | head -1)
+  [ -n "$lnk" ] && strings "$lnk" | grep -qi 'qxdevset.exe' && ok "Start-menu shortcut to qxdevset.exe (${lnk#*/drive_c/})" ||
     fail "no shortcut: $(find "$WINEPREFIX/drive_c" -name '*.lnk' | grep -i qx)"
   v=$(w "$pf/qxdevset-cli.exe" --version | tr -d '\r')
   [ "$v" = "qxdevset-cli $version" ] || fail "installed qxdevset-cli.exe --version: $v"
@@ -324,7 +332,8 @@ if [ $wine_ok = 1 ]; then
     [ -f "$targetu/OldNotes.txt" ] && [ -f "$targetu/qxdevset.exe" ] && ok "older release installed into INSTALLDIR" ||
       fail "older release not in $target"
     printf '[Settings]\nAutoOff=2\n' >"$targetu/qxdevset_QX-7100.ini"  # written by the program at run time
-    w msiexec /i "$(winepath -w "$msi64")" /qn "INSTALLDIR=$target" >/dev/null 2>&1 || fail "upgrade"
+    # No INSTALLDIR: the new release finds the folder of the older one.
+    w msiexec /i "$(winepath -w "$msi64")" /qn >/dev/null 2>&1 || fail "upgrade"
     wineserver -w
     (cd "$targetu" && find . -type f | sed 's|^\./|QX Suite/|' | LC_ALL=C sort) >"$work/upgraded.list"
     LC_ALL=C sort "$work/msi-x64.list" | diff - "$work/upgraded.list" >"$work/upgraded.diff" &&
