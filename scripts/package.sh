@@ -52,9 +52,19 @@ msi() {
     -D BinDir="build/$preset/bin" -D SdkDir="build/$preset/sdk" -D SourceDir=. \
     -o "$out/$name" packaging/wix/qxsuite.wxs)
   # What wixl cannot express: the last-settings files the program writes
-  # beside itself (and temporaries of an interrupted write) go with it.
-  msibuild "$out/$name" -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('LastSettings', 'Devset', 'qxdevset_*.ini', 'INSTALLDIR', 2)" \
-    -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('LastSettingsTemp', 'Devset', '.qxdevset_*', 'INSTALLDIR', 2)"
+  # beside itself (qxdevset_<model>.ini, and the hidden temporary of an
+  # interrupted write) go with it. Wildcards for any model; the models of the
+  # shipped settings file also by their exact names, for installers that do
+  # not expand wildcards in this table.
+  local rows=("LastSettings|qxdevset_*.ini" "LastSettingsTemp|.qxdevset_*") i=0 model
+  for model in $(sed -n 's/^CompatibleModel=//p' examples/devset/qxdevset.ini | tr -d '\r' | tr ',' ' '); do
+    rows+=("LastSettings$((i += 1))|qxdevset_$model.ini")
+  done
+  local row queries=()
+  for row in "${rows[@]}"; do
+    queries+=(-q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('${row%%|*}', 'Devset', '${row#*|}', 'INSTALLDIR', 2)")
+  done
+  msibuild "$out/$name" "${queries[@]}"
   echo "package: $out/$name"
 }
 

@@ -232,7 +232,8 @@ wine_ok=0
 if [[ "$presets" == *" win64 "* ]] && [ -f "$msi64" ]; then wine_ok=1; fi
 if [ $wine_ok = 1 ]; then
   step "x64 installer under Wine"
-  export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  # No desktop menu entries of the host for the shortcut (winemenubuilder).
+  export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
   # The 64-bit loader directly: the generic one may be a 32-bit program
   # that an emulator runs.
   loader=wine
@@ -356,7 +357,7 @@ fi
 if [ -f "$msi86" ]; then
   if bash scripts/can-run-win32; then
     step "x86 installer under Wine"
-    export WINEPREFIX=$work/wine32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    export WINEPREFIX=$work/wine32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
     unset WINELOADER
     mkdir -p "$WINEPREFIX"
     timeout 900 wine wineboot --init >/dev/null 2>&1
