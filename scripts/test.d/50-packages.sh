@@ -210,9 +210,10 @@ for arch in x64 x86; do
   case $arch in x64) platform='x64;1033' ;; *) platform='Intel;1033' ;; esac
   grep -q "^Template: $platform" <<<"$info" && grep -q "^Subject: .* $version" <<<"$info" &&
     ok "$arch installer summary: $platform, version $version" || fail "$arch installer summary: $info"
-  msiinfo export "$msi" Property | grep -q "^ProductVersion	$version" || fail "$arch ProductVersion"
-  msiinfo export "$msi" Upgrade | grep -q '6C1E4F0A-5B2D-4E8A-9F31-7A4D2C8B1E05' || fail "$arch UpgradeCode"
-  msiinfo export "$msi" RemoveFile | grep -q 'qxdevset_\*\.ini' || fail "$arch: last-settings files not removed"
+  tables=$(msiinfo export "$msi" Property; msiinfo export "$msi" Upgrade; msiinfo export "$msi" RemoveFile)
+  grep -q "^ProductVersion	$version" <<<"$tables" || fail "$arch ProductVersion"
+  grep -q '6C1E4F0A-5B2D-4E8A-9F31-7A4D2C8B1E05' <<<"$tables" || fail "$arch UpgradeCode"
+  grep -q 'qxdevset_\*\.ini' <<<"$tables" || fail "$arch: last-settings files not removed"
 done
 [[ "$presets" == *" win32 "* ]] && [ ! -f "$msi86" ] && fail "no x86 installer"
 
@@ -245,6 +246,9 @@ if [ $wine_ok = 1 ]; then
   mkdir -p "$WINEPREFIX"
   w wineboot --init >/dev/null 2>&1
   touch "$WINEPREFIX/.qx-prefix-ready"  # scripts/wine-run takes the prefix as made
+  # Wine's menu integration would copy the shortcut into the host's desktop
+  # menus (outside the prefix) and remember it in the registry: off.
+  w reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1
   # The printer driver's model data where Initialize looks (outside the
   # installer, like a driver installation).
   drv=$(w "$top/build/win64/bin/qxtconv.exe" driver-dir | tr -d '\r')
@@ -279,13 +283,16 @@ if [ $wine_ok = 1 ]; then
   lnk=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/QX Suite/QX Device Settings.lnk' | head -1)
   [ -n "$lnk" ] && strings "$lnk" | grep -qi 'qxdevset.exe' && ok "Start-menu shortcut to qxdevset.exe (${lnk#*/drive_c/})" ||
     fail "no shortcut: $(find "$WINEPREFIX/drive_c" -name '*.lnk' | grep -i qx)"
-  v=$(w "$pf/qxdevset-cli.exe" --version | tr -d '\r')
-  [ "$v" = "qxdevset-cli $version" ] || fail "installed qxdevset-cli.exe --version: $v"
   v=$(w "$pf/SDK/qxtconv.exe" --version | tr -d '\r')
   [ "$v" = "qxtconv $version" ] || fail "installed qxtconv.exe --version: $v"
+  # The settings programs load the port library the printer driver installs
+  # beside them; the tests' stand-in takes its place for a while.
+  cp build/win64/bin/qxportio.dll "$pf/" 2>/dev/null || fail "no stand-in qxportio.dll in build/win64/bin"
+  v=$(w "$pf/qxdevset-cli.exe" --version | tr -d '\r')
+  [ "$v" = "qxdevset-cli $version" ] || fail "installed qxdevset-cli.exe --version: $v"
 
   # One case of the settings program's end-to-end suite, from the installed
-  # folder (the stand-in port library goes in for the test and out again).
+  # folder.
   if [ -f build/win64/bin/qxgui-probe.exe ] && [ -x build/native/bin/qxprinter-sim ]; then
     if QX_GUI_PREFIX=$WINEPREFIX QX_GUI_APP_DIR=$pf QX_GUI_CASES=1 timeout 600 \
       bash tools/wine-gui/gui-e2e.sh build/native build/win64 >"$work/gui.log" 2>&1; then
@@ -293,11 +300,11 @@ if [ $wine_ok = 1 ]; then
     else
       fail "installed qxdevset.exe against the simulator:"; tail -20 "$work/gui.log"
     fi
-    rm -f "$pf/qxportio.dll"
-    wineserver -w
   else
     echo "packages: note: the GUI probe (win64) or the simulator (native) is not built; the installed program was not started"
   fi
+  rm -f "$pf/qxportio.dll"
+  wineserver -w
 
   # The host example built with MinGW against the installed SDK folder.
   if x86_64-w64-mingw32-gcc -Wall -Werror -I"$pf/SDK" examples/host/host.c -L"$pf/SDK" -lqxtconv \
