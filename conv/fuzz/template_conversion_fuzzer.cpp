@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "drivers.h"
-#include "scratch_folder.h"
+#include "qx/testing/scratch_folder.h"
 #include "template_file.h"
 
 namespace {
@@ -33,8 +33,8 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string ltx = qx::fuzzing::ScratchFolder::Path("t.ltx");
-  static const std::string out = qx::fuzzing::ScratchFolder::Path("t.xb3");
+  static const std::string ltx = qx::test::ScratchFolder::Path("t.ltx");
+  static const std::string out = qx::test::ScratchFolder::Path("t.xb3");
   const bool fromFile = size % kFileShare == 0;
   if (fromFile) {
     WriteFile(ltx, data, size);

@@ -2,8 +2,8 @@
 // from beside the test program and every function is bound by its name.
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
 #include "library_binding.h"
+#include "qx/testing/conv_util.h"
 
 namespace {
 

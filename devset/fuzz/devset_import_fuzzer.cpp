@@ -16,7 +16,7 @@
 
 #include "app/config.h"
 #include "app/ini.h"
-#include "scratch_folder.h"
+#include "qx/testing/scratch_folder.h"
 #include "ui/files.h"
 #include "ui/page.h"
 
@@ -28,7 +28,7 @@ constexpr std::size_t kFileShare = 32;
 
 const std::u16string& FilePath() {
   static const std::u16string path =
-      std::filesystem::path(qx::fuzzing::ScratchFolder::Path("import.ini")).generic_u16string();
+      std::filesystem::path(qx::test::ScratchFolder::Path("import.ini")).generic_u16string();
   return path;
 }
 

@@ -5,7 +5,7 @@
 #include "comm/commands.h"
 #include "comm/discovery.h"
 #include "comm/message_ids.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 #include "ui/page.h"
 
 namespace qx::devset::test {

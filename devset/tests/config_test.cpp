@@ -4,7 +4,7 @@
 
 #include "app/language.h"
 #include "comm/discovery.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ini.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
 namespace {

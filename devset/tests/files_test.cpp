@@ -6,7 +6,7 @@
 
 #include "app/ini.h"
 #include "comm/message_ids.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 #include "ui/page.h"
 
 namespace qx::devset::test {

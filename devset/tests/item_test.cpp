@@ -2,7 +2,7 @@
 
 #include "app/ini.h"
 #include "app/language.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 #include "ui/page.h"
 
 namespace qx::devset::test {

@@ -4,7 +4,7 @@
 
 #include "app/ini.h"
 #include "comm/message_ids.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 #include "ui/files.h"
 #include "ui/page.h"
 

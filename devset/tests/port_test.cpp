@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "comm/message_ids.h"
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
 namespace {

@@ -8,22 +8,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "qx/testing/temp_folder.h"
+
 namespace qx {
 namespace {
 
 class FileReplace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("qxreplace" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Path(const char* name) const { return folder_.File(name); }
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -34,12 +26,12 @@ class FileReplace : public ::testing::Test {
   // Names in the folder, sorted.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Root()))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::filesystem::path dir_;
+  test::TempFolder folder_;
 };
 
 TEST_F(FileReplace, OldFileStaysWholeUntilTheCommitAndNothingElseRemains) {
@@ -110,8 +102,8 @@ TEST_F(FileReplace, SameFileComparesFilesNotSpellings) {
   const std::string a = Path("a.ltx");
   Write(a, "1");
   Write(Path("b.ltx"), "1");
-  const std::string other = (dir_ / "sub" / ".." / "a.ltx").string();
-  std::filesystem::create_directory(dir_ / "sub");
+  const std::string other = (folder_.Root() / "sub" / ".." / "a.ltx").string();
+  std::filesystem::create_directory(folder_.Root() / "sub");
   EXPECT_TRUE(SameFile(a, other));
   EXPECT_TRUE(SameFile(a, a));
   EXPECT_FALSE(SameFile(a, Path("b.ltx")));

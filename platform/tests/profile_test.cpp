@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qx/testing/temp_folder.h"
+
 namespace qx::profile {
 namespace {
 
@@ -141,25 +143,12 @@ TEST(ProfileEdit, KeepsOtherLines) {
 // write never replaces a file it could not read back faithfully.
 class ProfileFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("qxprofile" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Write(const char* name, const std::string& bytes) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  std::string Write(const char* name, const std::string& bytes) { return folder_.Write(name, bytes); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::filesystem::path dir_;
+  test::TempFolder folder_;
 };
 
 TEST_F(ProfileFile, Utf16IsReadInTheAnsiCodePage) {
@@ -195,7 +184,7 @@ TEST_F(ProfileFile, WriteKeepsOtherLinesOnDisk) {
   std::string path = Write("plain.ini", "; keep\n[S]\nA=1\n");
   EXPECT_TRUE(WriteString(path, "s", "B", "2"));
   EXPECT_EQ(Read(path), "; keep\n[S]\nA=1\nB=2\n");
-  std::string fresh = (dir_ / "new.ini").string();
+  std::string fresh = folder_.File("new.ini");
   EXPECT_TRUE(WriteString(fresh, "S", "A", "1"));
   EXPECT_EQ(GetString(fresh, "S", "A", "", 260), "1");
 }

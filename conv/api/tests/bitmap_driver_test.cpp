@@ -6,10 +6,10 @@
 #include <iterator>
 #include <vector>
 
-#include "../../formats/tests/bmp_builder.h"
 #include "bitmap_body.h"
 #include "bitmap_image.h"
 #include "drivers.h"
+#include "qx/testing/bmp_builder.h"
 
 namespace qx::conv {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
 #include "database_body.h"
 #include "drivers.h"
 #include "qx/platform/files.h"
 #include "qx/platform/system_info.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
@@ -83,7 +83,7 @@ TEST(CsvDriver, PaddingOfLengthsAtMultiplesOf256) {
 
 TEST(CsvDriver, UnreadableCsvWritesAnEmptyDatabase) {
   TempDir dir;
-  std::filesystem::create_directories(dir.Path() / "folder.csv");
+  std::filesystem::create_directories(dir.Root() / "folder.csv");
   for (const std::string& name : std::vector<std::string>{"missing.csv", "folder.csv"}) {
     Context ctx;
     EXPECT_FALSE(ConvertCsv(ctx, dir.File(name), dir.File("db.xb3"))) << name;

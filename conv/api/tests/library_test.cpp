@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
@@ -70,7 +70,7 @@ TEST(Library, QueryInfo) {
 
 TEST(Library, ModelDataFilesFromBothPlaces) {
   TempDir dir;
-  std::filesystem::create_directories(dir.Path() / "3");
+  std::filesystem::create_directories(dir.Root() / "3");
   // The subfolder 3 wins for the first file; the second file lies in the
   // directory itself and replaces paper id 2.
   dir.Write("3/QXm3237a.bin", ModelFile("JJJJ", {{1, 1}, {2, 1}}));
@@ -78,7 +78,7 @@ TEST(Library, ModelDataFilesFromBothPlaces) {
   dir.Write("QXm3237.bin", ModelFile("EEEE", {{2, 2}, {3, 2}}));
   Context ctx;
   ctx.charMode = 1;
-  EXPECT_TRUE(InitializeLibrary(ctx, "init", dir.Path().string()));
+  EXPECT_TRUE(InitializeLibrary(ctx, "init", dir.Root().string()));
   EXPECT_EQ(ctx.charMode, 0);
   EXPECT_EQ(ctx.initString, "init");
   EXPECT_EQ(ctx.paperTable.Count(), 3);
@@ -86,8 +86,8 @@ TEST(Library, ModelDataFilesFromBothPlaces) {
   EXPECT_EQ(CPaperTable(ctx.paperTable, 9).index, 0);
 
   // A second initialization starts from scratch.
-  std::filesystem::remove(dir.Path() / "QXm3237.bin");
-  InitializeLibrary(ctx, "", dir.Path().string());
+  std::filesystem::remove(dir.Root() / "QXm3237.bin");
+  InitializeLibrary(ctx, "", dir.Root().string());
   EXPECT_EQ(ctx.paperTable.Count(), 2);
   EXPECT_EQ(ctx.paperTable.Slot(2), PaperTable::DefaultRecord());
 }

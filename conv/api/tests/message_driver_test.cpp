@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
 #include "drivers.h"
 #include "message_table.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
 #include "drivers.h"
 #include "package_writer.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
@@ -74,13 +74,13 @@ TEST_F(PackageDriver, TemplateToPackageThroughATemporaryFile) {
   ASSERT_TRUE(ConvertTemplate(ctx, ltx, dir_.File("reference.xb3")));
   const Bytes download = ReadBytes(dir_.File("reference.xb3"));
 
-  std::filesystem::create_directories(dir_.Path() / "out.d");
+  std::filesystem::create_directories(dir_.Root() / "out.d");
   struct Case {
     std::string package;
     std::string temporary;
   } cases[] = {
       {dir_.File("label.pkg"), dir_.File("label.XB3")},
-      {(dir_.Path() / "out.d" / "label").string(), dir_.File("out.XB3")},
+      {(dir_.Root() / "out.d" / "label").string(), dir_.File("out.XB3")},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(ConvertTemplateToPackage(ctx, ltx, c.package)) << c.package;

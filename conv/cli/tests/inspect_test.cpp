@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../../formats/tests/bmp_builder.h"
-#include "conv_test_util.h"
 #include "drivers.h"
 #include "package_writer.h"
+#include "qx/testing/bmp_builder.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {

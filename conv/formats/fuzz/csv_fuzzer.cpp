@@ -12,7 +12,7 @@
 
 #include "csv_file.h"
 #include "database_body.h"
-#include "scratch_folder.h"
+#include "qx/testing/scratch_folder.h"
 
 using namespace qx::conv;
 
@@ -23,7 +23,7 @@ void Check(bool ok) {
 }
 
 const std::string& OutputPath() {
-  static const std::string path = qx::fuzzing::ScratchFolder::Path("out.xb3");
+  static const std::string path = qx::test::ScratchFolder::Path("out.xb3");
   return path;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "package_writer.h"
-#include "scratch_folder.h"
+#include "qx/testing/scratch_folder.h"
 
 using namespace qx::conv;
 
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wrapped.size() == expected);
   if (size > 128) Check(std::equal(wrapped.begin() + 128, wrapped.begin() + 132, data + 16));
 
-  static const std::string input = qx::fuzzing::ScratchFolder::Path("in.xb3");
-  static const std::string output = qx::fuzzing::ScratchFolder::Path("out.qpk");
+  static const std::string input = qx::test::ScratchFolder::Path("in.xb3");
+  static const std::string output = qx::test::ScratchFolder::Path("out.qpk");
   // A stale package or a short input file would be taken for the writer's
   // fault below: they stop the run here instead.
   std::error_code removed;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bmp_builder.h"
+#include "qx/testing/bmp_builder.h"
 #include "raster.h"
 
 namespace qx::conv {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "qx/testing/bmp_builder.h"
 
 namespace qx::conv {
 namespace {

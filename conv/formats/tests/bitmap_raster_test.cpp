@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "qx/testing/bmp_builder.h"
 #include "raster.h"
 
 namespace qx::conv {

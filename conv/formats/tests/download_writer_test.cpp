@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
@@ -116,7 +116,7 @@ TEST(BinaryFile, CreatedFileTakesThePathOnlyWhenComplete) {
   ASSERT_EQ(bytes.size(), 80000u);
   EXPECT_EQ(Text(bytes).substr(0, 6), "XYabab");
   std::size_t names = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++names;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Root())) ++names;
   EXPECT_EQ(names, 1u);
 
   // Left unclosed (a conversion that stopped on a failure of its own): what
@@ -127,7 +127,7 @@ TEST(BinaryFile, CreatedFileTakesThePathOnlyWhenComplete) {
 
 TEST(BinaryFile, FoldersAreNotFiles) {
   TempDir dir;
-  std::filesystem::create_directory(dir.Path() / "sub");
+  std::filesystem::create_directory(dir.Root() / "sub");
   const std::string folder = dir.File("sub");
   for (auto mode :
        {CBinaryFile::Mode::kRead, CBinaryFile::Mode::kReadWrite, CBinaryFile::Mode::kCreateReadWrite}) {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "conv_test_util.h"
 #include "qx/platform/system_info.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {
@@ -74,7 +74,7 @@ TEST(Package, UnreadableDownloadLeavesThePackageAlone) {
   TempDir dir;
   const std::string empty = dir.Write("empty.xb3", "");
   const std::string missing = dir.File("missing.xb3");
-  std::filesystem::create_directories(dir.Path() / "folder.xb3");
+  std::filesystem::create_directories(dir.Root() / "folder.xb3");
   struct Case {
     std::string input;
     std::string message;  // empty: any message

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "conv_test_util.h"
 #include "drivers.h"
 #include "library.h"
+#include "qx/testing/bmp_builder.h"
+#include "qx/testing/conv_util.h"
 #include "qxpreview.h"
 #include "render.h"
 

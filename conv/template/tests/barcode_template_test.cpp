@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "conv_test_util.h"
 #include "drivers.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "../../formats/tests/bmp_builder.h"
+#include "qx/testing/bmp_builder.h"
 
 namespace qx::conv {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "conv_test_util.h"
 #include "drivers.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {

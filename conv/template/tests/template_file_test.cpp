@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
+#include "qx/testing/conv_util.h"
 
 namespace qx::conv {
 namespace {

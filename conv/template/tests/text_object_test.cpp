@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "conv_test_util.h"
 #include "drivers.h"
+#include "qx/testing/conv_util.h"
 #include "records.h"
 
 namespace qx::conv {

@@ -9,24 +9,15 @@
 
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
+#include "qx/testing/temp_folder.h"
 
 namespace qx {
 namespace {
 
 class FileReplacePosix : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("qxreplace-posix" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  std::string Path(const char* name) const { return folder_.File(name); }
+  test::TempFolder folder_;
 };
 
 TEST_F(FileReplacePosix, PipesAndDevicesAreRefusedWithoutWaiting) {

@@ -16,6 +16,7 @@
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/volumes.h"
+#include "qx/testing/temp_folder.h"
 
 namespace qx {
 namespace {
@@ -137,8 +138,8 @@ TEST_F(HostDescription, EmptyHostDeclaresNothing) {
 }
 
 TEST_F(HostDescription, GarbageFilesGiveAnEmptyOrPartialHostWithoutFailing) {
-  auto dir = std::filesystem::temp_directory_path() / ("qx-host-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TempFolder folder;
+  const auto& dir = folder.Root();
   std::mt19937 random(11);
   std::string binary(70000, '\0');
   for (auto& c : binary) c = static_cast<char>(random());
@@ -165,7 +166,6 @@ TEST_F(HostDescription, GarbageFilesGiveAnEmptyOrPartialHostWithoutFailing) {
     host::Reload();
     EXPECT_TRUE(EnumerateLocalPrinters()->empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The commented example of the documentation says what it means.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../bmp_builder.h"
 #include "bitmap_image.h"
+#include "qx/testing/bmp_builder.h"
 
 namespace qx::conv {
 namespace {

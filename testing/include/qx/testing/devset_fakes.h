@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "comm/host.h"
 #include "comm/port.h"
+#include "qx/testing/temp_folder.h"
 
 namespace qx::devset::test {
 
@@ -134,16 +135,11 @@ class FakeHost final : public IHost {
   int driveSearches = 0;
 };
 
-// A fresh folder for one test, removed afterwards.
-class TempDir {
+// A fresh folder for one test, removed afterwards; paths inside it in the
+// wide form the settings tool takes.
+class TempDir : public qx::test::TempFolder {
  public:
-  TempDir();
-  ~TempDir();
-  std::u16string Path(const std::string& name) const;
-  const std::filesystem::path& Root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
+  std::u16string Path(const std::string& name) const { return (Root() / name).generic_u16string(); }
 };
 
 std::vector<std::uint8_t> ReadBytes(const std::u16string& path);

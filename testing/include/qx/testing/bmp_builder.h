@@ -116,7 +116,8 @@ inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& 
 // The printer's reading of run-length coded bytes from `from` on: a count
 // c <= 127 is followed by c + 1 literal bytes, a count above 127 repeats the
 // next byte 257 - c times.
-inline std::vector<std::uint8_t> DecodeRunLength(const std::vector<std::uint8_t>& coded, std::size_t from = 0) {
+inline std::vector<std::uint8_t> DecodeRunLength(const std::vector<std::uint8_t>& coded,
+                                                 std::size_t from = 0) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = from; i < coded.size();) {
     const std::uint8_t c = coded[i++];

@@ -5,42 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "qx/testing/temp_folder.h"
+
 namespace qx::conv::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("qxconv-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& content) const {
-    std::ofstream f(path_ / name, std::ios::binary);
-    f << content;
-    return File(name);
-  }
-  std::string Write(const std::string& name, const std::vector<std::uint8_t>& content) const {
-    std::ofstream f(path_ / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    return File(name);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// A fresh folder for one test.
+using TempDir = qx::test::TempFolder;
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -55,7 +28,8 @@ inline std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) {
 inline std::uint32_t Dword(const std::vector<std::uint8_t>& b, std::size_t at) {
   return Word(b, at) | (static_cast<std::uint32_t>(Word(b, at + 2)) << 16);
 }
-inline std::vector<std::uint16_t> Words(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t count) {
+inline std::vector<std::uint16_t> Words(const std::vector<std::uint8_t>& b, std::size_t at,
+                                        std::size_t count) {
   std::vector<std::uint16_t> w;
   for (std::size_t i = 0; i < count; ++i) w.push_back(Word(b, at + 2 * i));
   return w;
@@ -70,7 +44,8 @@ struct TemplateSections {
 inline TemplateSections SplitTemplate(const std::vector<std::uint8_t>& f) {
   TemplateSections s;
   const std::size_t body = 128;
-  const std::uint32_t a = Dword(f, body), b = Dword(f, body + 4), c = Dword(f, body + 8), d = Dword(f, body + 12);
+  const std::uint32_t a = Dword(f, body), b = Dword(f, body + 4), c = Dword(f, body + 8),
+                      d = Dword(f, body + 12);
   std::size_t at = body + 20;
   s.objects = Words(f, at, a / 2);
   at += a;
@@ -78,9 +53,11 @@ inline TemplateSections SplitTemplate(const std::vector<std::uint8_t>& f) {
   at += b;
   s.title = Words(f, at, d / 2);
   at += d;
-  s.images.assign(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + c));
+  s.images.assign(f.begin() + static_cast<std::ptrdiff_t>(at),
+                  f.begin() + static_cast<std::ptrdiff_t>(at + c));
   at += c;
-  s.paper.assign(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + 126));
+  s.paper.assign(f.begin() + static_cast<std::ptrdiff_t>(at),
+                 f.begin() + static_cast<std::ptrdiff_t>(at + 126));
   at += 126;
   s.time.assign(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + 8));
   return s;

@@ -1,10 +1,8 @@
-#include "fakes.h"
+#include "qx/testing/devset_fakes.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "app/text.h"
 
@@ -126,23 +124,6 @@ void FakePortIo::Parse() {
     }
   }
 }
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  std::random_device rd;
-  root_ = std::filesystem::temp_directory_path() /
-          ("qxdevset_test_" + std::to_string(rd()) + "_" + std::to_string(counter++));
-  std::filesystem::create_directories(root_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ec);
-  std::filesystem::remove_all(root_, ec);
-}
-
-std::u16string TempDir::Path(const std::string& name) const { return (root_ / name).generic_u16string(); }
 
 std::vector<std::uint8_t> ReadBytes(const std::u16string& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
