@@ -229,6 +229,37 @@ for p in win64 win32; do
   done
 done
 
+# The files of the Wine prefix, without the temporary folders and Windows
+# Installer's own cache folder (made on first use, left empty).
+snapshot() {
+  (cd "$WINEPREFIX/drive_c" && find . | grep -v '^\./users/[^/]*/Temp\|^\./windows/temp\|^\./windows/Installer$' |
+    LC_ALL=C sort) >"$1"
+}
+
+# The SDK's import library for Microsoft's linker: a caller compiled for the
+# Microsoft ABI (the standard call convention on x86) links with lld-link
+# and imports the plain export names.
+cat >"$work/msvc_caller.c" <<'C'
+__declspec(dllimport) int __stdcall Initialize(const char*);
+__declspec(dllimport) int __stdcall CnvLtxToXb3(const char*, const char*);
+int __stdcall mainCRTStartup(void) { return Initialize("") + CnvLtxToXb3("a.ltx", "a.xb3"); }
+C
+for p in win64 win32; do
+  [[ "$presets" == *" $p "* ]] || continue
+  cpu=$([ $p = win64 ] && echo x86_64 || echo i686)
+  clang=$(command -v clang || command -v clang-14)
+  lld=$(command -v lld-link || command -v lld-link-14)
+  if [ -z "$clang" ] || [ -z "$lld" ]; then echo "packages: note: clang or lld-link missing, qxtconv.lib not linked"; continue; fi
+  if "$clang" --target=$cpu-pc-windows-msvc -c "$work/msvc_caller.c" -o "$work/caller-$p.obj" &&
+    "$lld" /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib "$work/caller-$p.obj" \
+      "build/$p/sdk/qxtconv.lib" /out:"$work/caller-$p.exe" >"$work/lld-$p.log" 2>&1 &&
+    [ "$(llvm-readobj --coff-imports "$work/caller-$p.exe" | grep -c 'Symbol: \(Initialize\|CnvLtxToXb3\) ')" = 2 ]; then
+    ok "$p qxtconv.lib links with lld-link and imports the plain names"
+  else
+    fail "$p qxtconv.lib with lld-link: $(cat "$work/lld-$p.log")"
+  fi
+done
+
 wine_ok=0
 if [[ "$presets" == *" win64 "* ]] && [ -f "$msi64" ]; then wine_ok=1; fi
 if [ $wine_ok = 1 ]; then
@@ -255,12 +286,6 @@ if [ $wine_ok = 1 ]; then
   drvu=$(winepath -u "$drv" 2>/dev/null)
   mkdir -p "$drvu/3" && cp examples/driver/QXm3237a.bin "$drvu/" && cp examples/driver/3/QXm3237.bin "$drvu/3/"
   wineserver -w
-  snapshot() {
-    # Without the temporary folders and Windows Installer's own cache folder
-    # (made on first use, left empty).
-    (cd "$WINEPREFIX/drive_c" && find . | grep -v '^\./users/[^/]*/Temp\|^\./windows/temp\|^\./windows/Installer$' |
-      LC_ALL=C sort) >"$1"
-  }
   ours() {  # registry entries of ours: names, the upgrade code, our key
     grep -il 'QX Suite\|QX Label Printer Suite\|A0F4E1C6D2B5A8E413F9A7D4C2B8E150\|Software\\\\QX\\\\Suite' "$WINEPREFIX"/*.reg
   }
@@ -368,19 +393,21 @@ if [ -f "$msi86" ]; then
     unset WINELOADER
     mkdir -p "$WINEPREFIX"
     timeout 900 wine wineboot --init >/dev/null 2>&1
+    timeout 900 wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1
     wineserver -w
-    (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) >"$work/prefix32.before"
+    snapshot "$work/prefix32.before"
     timeout 900 wine msiexec /i "$(winepath -w "$msi86")" /qn >/dev/null 2>&1 || fail "x86 msiexec /i"
     wineserver -w
     pf32=$(find "$WINEPREFIX/drive_c" -maxdepth 2 -type d -name 'QX Suite' | head -1)
     (cd "$pf32/.." && find "QX Suite" -type f | LC_ALL=C sort) | diff <(LC_ALL=C sort "$work/msi-x86.list") - &&
       ok "x86 installed files" || fail "x86 installed files"
-    v=$(timeout 900 wine "$pf32/qxdevset-cli.exe" --version | tr -d '\r')
-    [ "$v" = "qxdevset-cli $version" ] || fail "x86 qxdevset-cli.exe --version: $v"
+    v=$(timeout 900 wine "$pf32/SDK/qxtconv.exe" --version | tr -d '\r')
+    [ "$v" = "qxtconv $version" ] || fail "x86 qxtconv.exe --version: $v"
     timeout 900 wine msiexec /x "$(winepath -w "$msi86")" /qn >/dev/null 2>&1 || fail "x86 msiexec /x"
     wineserver -w
-    (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) | diff "$work/prefix32.before" - >/dev/null &&
-      ok "x86 uninstall left no file" || fail "x86 uninstall left files"
+    snapshot "$work/prefix32.after"
+    diff "$work/prefix32.before" "$work/prefix32.after" >"$work/prefix32.diff" && ok "x86 uninstall left no file" ||
+      fail "x86 uninstall left files: $(head -10 "$work/prefix32.diff")"
   else
     echo "packages: the x86 installer was inspected with msiinfo; not installed (this machine cannot run 32-bit programs)"
   fi
