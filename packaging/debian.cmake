@@ -27,6 +27,7 @@ endforeach()
 
 # The fonts the label preview draws with (chosen for the preview, listed one
 # package per line).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QX_PACKAGE_DIR}/debian/fonts.txt)
 file(STRINGS ${QX_PACKAGE_DIR}/debian/fonts.txt QX_PREVIEW_FONTS REGEX "^[a-z0-9]")
 list(JOIN QX_PREVIEW_FONTS ", " QX_PREVIEW_FONT_DEPENDS)
 
