@@ -6,7 +6,7 @@ need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-de
       fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd
       ccache clang-tidy clang-format
-      libicu-dev
+      libicu-dev nlohmann-json3-dev jq
       xvfb xauth x11-utils xdotool imagemagick fonts-wine
       cups cups-client cups-bsd libcups2-dev libblkid-dev
       libcairo2-dev libpango1.0-dev libzint-dev libzxing-dev zint

@@ -1,49 +1,51 @@
 // qxdevset-cli: the settings tool's printer operations and files on the
-// command line, for administrators and scripts. It uses the files of the
-// dialog tool installed beside it, always named after "qxdevset".
+// command line, for administrators and scripts, on one printer or on many
+// at once. It uses the files of the dialog tool installed beside it, always
+// named after "qxdevset".
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/config.h"
-#include "app/ini.h"
 #include "app/language.h"
 #include "app/text.h"
+#include "cli/args.h"
 #include "cli/console.h"
+#include "cli/fleet.h"
+#include "cli/job.h"
+#include "cli/printers.h"
+#include "cli/report.h"
+#include "cli/shared_host.h"
 #include "cli/terminal.h"
 #include "comm/discovery.h"
 #include "comm/host.h"
 #include "comm/message_ids.h"
+#include "items/combo.h"
 #include "qx/install_dirs.h"
 #include "qx/platform/file_replace.h"
+#include "qx/platform/interrupt.h"
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
 #include "qx/version.h"
 #include "ui/files.h"
-#include "ui/operations.h"
 #include "ui/page.h"
 
 namespace qx::devset::cli {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNotConfirmed = 3;
-
 const char* const kHelp =
     "Usage: qxdevset-cli [options] COMMAND [FILE]\n"
     "\n"
-    "Reads and changes the settings of a QX-7100 series printer on a USB port,\n"
-    "as the device settings tool does.\n"
+    "Reads and changes the settings of QX-7100 series printers on USB ports,\n"
+    "as the device settings tool does, on one printer or on many at once.\n"
     "\n"
     "Commands:\n"
     "  list                 list the installed printers of a supported model\n"
-    "                       ('*' marks the one chosen when --printer is not given;\n"
+    "                       ('*' marks the one chosen when no printer is named;\n"
     "                       with --verbose also where each printer came from)\n"
     "  values               list the texts each setting accepts\n"
     "  get                  read the printer's current settings\n"
@@ -56,8 +58,17 @@ const char* const kHelp =
     "  import FILE          read a settings file and show its settings;\n"
     "                       with --apply also send them to the printer\n"
     "\n"
+    "Printers (every command but list and values):\n"
+    "  -p, --printer NAME   a printer to work on (exact spooler name); may be\n"
+    "                       given more than once\n"
+    "  --all                every installed printer of a supported model\n"
+    "  --printers-from FILE the printers named in FILE, one name a line\n"
+    "  -j, --jobs N         work on at most N printers at once (default: all,\n"
+    "                       at most 32)\n"
+    "  With more than one printer, save-command and export take a FILE holding\n"
+    "  %p, which becomes each printer's name (settings-%p.dat; %% is a %).\n"
+    "\n"
     "Options:\n"
-    "  -p, --printer NAME   the printer to work on (exact spooler name)\n"
     "  --auto-off TEXT      auto power-off: None, 1 hour, 2 hours, 4 hours,\n"
     "                       8 hours, 12 hours\n"
     "  --position TEXT      print position adjustment: +2, +1, 0, -1, -2\n"
@@ -66,6 +77,8 @@ const char* const kHelp =
     "                       from the model's last-settings file or the defaults\n"
     "  -y, --yes            answer the confirmation of reset and print-info\n"
     "  -v, --verbose        list: say where each printer's information comes from\n"
+    "  --json               print one JSON document with the results (keys in\n"
+    "                       the README) instead of text\n"
     "  --dir DIR            folder holding qxdevset.ini, res/ and the last-settings\n"
     "                       files (default: the folder of this program" QX_DEVSET_DIR_HELP
     ")\n"
@@ -77,189 +90,154 @@ const char* const kHelp =
     "export: nothing is sent or written. Files are replaced as a whole, never\n"
     "left half written; FILE must not be one of the tool's own files.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the operation failed (its message is\n"
-    "shown) or a value was refused, 2 on a usage or start-up error, 3 when a\n"
-    "confirmation was refused or could not be asked (no terminal and no --yes).\n";
+    "With more than one printer, a line per printer is printed as it finishes,\n"
+    "then a summary; a printer that fails does not stop the others. Ctrl+C\n"
+    "starts no further printer, lets the running ones end and prints the summary.\n"
+    "\n"
+    "Exit status: 0 when every printer succeeded, 1 when an operation failed\n"
+    "(on any printer) or a value was refused, 2 on a usage or start-up error,\n"
+    "3 when a confirmation was refused or could not be asked (no terminal and\n"
+    "no --yes), 130 when Ctrl+C left printers not started.\n";
 
-struct Options {
-  std::string command;
-  std::optional<std::u16string> file;
-  std::optional<std::u16string> printer;
-  std::optional<std::u16string> autoOff;
-  std::optional<std::u16string> position;
-  std::optional<std::u16string> dir;
-  bool yes = false;
-  bool apply = false;
-  bool offline = false;
-  bool verbose = false;
-  bool help = false;
-  bool version = false;
+// Messages straight to the console, for a run on one printer.
+class ConsoleOutput final : public IOutput {
+ public:
+  void Out(const std::u16string& text) override { PrintOut(text); }
+  void Err(const std::u16string& text) override { PrintErr(text); }
 };
 
-std::optional<Options> ParseArgs(int argc, char** argv, std::string& error) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::optional<std::u16string>& out) {
-      if (i + 1 >= argc) {
-        error = "option " + a + " needs a value";
-        return false;
-      }
-      out = FromUtf8(argv[++i]);
-      return true;
-    };
-    if (a == "-h" || a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "-y" || a == "--yes") {
-      o.yes = true;
-    } else if (a == "-v" || a == "--verbose") {
-      o.verbose = true;
-    } else if (a == "--apply") {
-      o.apply = true;
-    } else if (a == "--offline") {
-      o.offline = true;
-    } else if (a == "-p" || a == "--printer") {
-      if (!value(o.printer)) return std::nullopt;
-    } else if (a == "--auto-off") {
-      if (!value(o.autoOff)) return std::nullopt;
-    } else if (a == "--position") {
-      if (!value(o.position)) return std::nullopt;
-    } else if (a == "--dir") {
-      if (!value(o.dir)) return std::nullopt;
-    } else if (a.size() > 1 && a[0] == '-' &&
-               !(a.size() > 1 && (a[1] == '+' || (a[1] >= '0' && a[1] <= '9')))) {
-      error = "unknown option " + a;
-      return std::nullopt;
-    } else if (o.command.empty()) {
-      o.command = a;
-    } else if (!o.file) {
-      o.file = FromUtf8(a);
-    } else {
-      error = "unexpected argument " + a;
-      return std::nullopt;
-    }
-  }
-  return o;
-}
+class Cli {
+ public:
+  int Run(int argc, char** argv);
 
-// Selects the entry showing `text` (exactly, else ignoring case).
-bool SelectByText(MemoryComboBox& combo, const std::u16string& text) {
-  if (combo.SelectText(text)) return true;
-  for (int i = 0; i < combo.GetCount(); ++i) {
-    if (EqualsNoCase(combo.GetItemText(i), text)) {
-      combo.SetCurSel(i);
-      return true;
-    }
-  }
-  return false;
-}
-
-std::u16string Choices(const MemoryComboBox& combo) {
-  std::u16string s;
-  for (const auto& e : combo.Entries()) s += (s.empty() ? u"" : u", ") + e;
-  return s;
-}
-
-// A value that is not one of an item's entries cannot be honoured: read
-// from a file it shows as a blank drop-down, read from the printer it shows
-// as the default entry, and either way the item's default entry would be
-// sent or saved. The dialog's user sees that before pressing Apply; on the
-// command line nobody does, so such a value is refused. True (after naming
-// each one) when `unlisted` holds for any item.
-using ItemTest = std::function<bool(const CComboItemTemplate&)>;
-using ItemText = std::function<std::u16string(const CComboItemTemplate&)>;
-bool RefuseUnlisted(const ItemList& items, const ItemTest& unlisted, const ItemText& valueOf,
-                    const std::u16string& source) {
-  bool refused = false;
-  for (const auto& item : items) {
-    const auto* combo = dynamic_cast<const CComboItemTemplate*>(item.get());
-    if (combo == nullptr || combo->Control() == nullptr || !unlisted(*combo)) continue;
-    std::u16string entries;
-    for (int i = 0; i < combo->Control()->GetCount(); ++i) {
-      if (i > 0) entries += u", ";
-      entries += combo->Control()->GetItemText(i);
-    }
-    std::u16string message = u"qxdevset-cli: " + combo->Name();
-    message.append(u"=").append(valueOf(*combo)).append(u" (").append(source);
-    message.append(u") is not one of the entries: ").append(entries);
+ private:
+  // Ends the run before any printer was worked on: the message on standard
+  // error and, with --json, the document.
+  int Stop(int status, const std::u16string& message, bool hint = false) {
     PrintErr(message);
-    refused = true;
+    if (hint) {
+      if (auto h = StartupHint()) PrintErr(*h);
+    }
+    if (json_) PrintJson(RunJson(o_.command, status, message));
+    return status;
   }
-  if (refused) PrintErr(u"qxdevset-cli: nothing was sent or written.");
-  return refused;
-}
-
-// The drop-down shows none of its entries.
-bool ShowsNoEntry(const CComboItemTemplate& item) {
-  const int sel = item.Control()->GetCurSel();
-  return sel < 0 || sel >= item.Control()->GetCount();
-}
-
-// The value read from the printer is one of the item's parameters.
-bool PrinterValueListed(const CComboItemTemplate& item) {
-  for (const auto& p : item.Parameters().GetParameters()) {
-    if (p.Value == item.CurrentValue()) return true;
+  static void PrintJson(const nlohmann::json& document) {
+    (void)std::fputs(JsonText(document).c_str(), stdout);  // checked in main with the rest of the output
+    (void)std::fflush(stdout);
   }
-  return false;
+  int Values(const IComboBox& autoOff, const IComboBox& position);
+  int List(IHost& host, IComboBox& printers, bool anyPrinter);
+  std::optional<std::vector<std::u16string>> ChoosePrinters(const IComboBox& listed, bool anyPrinter,
+                                                            int& status);
+
+  Options o_;
+  bool json_ = false;
+  std::optional<StringTable> strings_;
+};
+
+int Cli::Values(const IComboBox& autoOff, const IComboBox& position) {
+  if (!json_) {
+    PrintOut(u"AutoOff: " + Choices(autoOff));
+    PrintOut(u"Calibration: " + Choices(position));
+    return kExitOk;
+  }
+  auto doc = RunJson(o_.command, kExitOk, std::nullopt);
+  auto list = [](const IComboBox& c) {
+    auto a = nlohmann::json::array();
+    for (int i = 0; i < c.GetCount(); ++i) a.push_back(JsonString(c.GetItemText(i)));
+    return a;
+  };
+  doc["values"] = {{"AutoOff", list(autoOff)}, {"Calibration", list(position)}};
+  PrintJson(doc);
+  return kExitOk;
 }
 
-std::u16string FileValue(const std::u16string& file, const CComboItemTemplate& item) {
-  return ini::GetString(file, u"Settings", item.Name(), u"");
+int Cli::List(IHost& host, IComboBox& printers, bool anyPrinter) {
+  if (!anyPrinter) return Stop(kExitFailure, strings_->Load(msg::kNoCompatiblePrinter));
+  auto doc = RunJson(o_.command, kExitOk, std::nullopt);
+  doc["printers"] = nlohmann::json::array();
+  for (int i = 0; i < printers.GetCount(); ++i) {
+    auto name = printers.GetItemText(i);
+    auto info = host.GetPrinter(name);
+    const bool preferred = i == printers.GetCurSel();
+    if (json_) {
+      nlohmann::json entry;
+      entry["printer"] = JsonString(name);
+      entry["driver"] = info ? JsonString(info->driverName) : nlohmann::json(nullptr);
+      entry["port"] = info ? JsonString(info->portName) : nlohmann::json(nullptr);
+      entry["default"] = preferred;
+      entry["source"] = o_.verbose ? JsonString(PrinterSource(name)) : nlohmann::json(nullptr);
+      doc["printers"].push_back(entry);
+      continue;
+    }
+    std::u16string line = (preferred ? u"* " : u"  ") + name;
+    if (info) line += u"\t" + info->driverName + u"\t" + info->portName;
+    PrintOut(line);
+    if (o_.verbose) PrintOut(u"    from: " + PrinterSource(name));
+  }
+  if (json_) PrintJson(doc);
+  return kExitOk;
 }
 
-std::u16string PrinterValue(const CComboItemTemplate& item) { return DecimalText(item.CurrentValue()); }
-
-// Start-up failures end with the message and, where the host could say
-// more, a hint on what to set up.
-int StartupFailed(const std::u16string& message) {
-  PrintErr(message);
-  if (auto hint = StartupHint()) PrintErr(*hint);
-  return kExitUsage;
+std::optional<std::vector<std::u16string>> Cli::ChoosePrinters(const IComboBox& listed, bool anyPrinter,
+                                                               int& status) {
+  std::vector<std::u16string> names = o_.printers;
+  std::u16string error;
+  if (o_.printersFrom) {
+    auto fromFile = ReadPrinterList(*o_.printersFrom, error);
+    if (!fromFile) {
+      status = Stop(kExitUsage, u"qxdevset-cli: " + error + u"; nothing was sent or written.");
+      return std::nullopt;
+    }
+    names.insert(names.end(), fromFile->begin(), fromFile->end());
+  }
+  if (o_.all) {
+    for (int i = 0; i < listed.GetCount(); ++i) names.push_back(listed.GetItemText(i));
+  }
+  if (!o_.ManyPrinters() && names.empty()) {
+    // The printer the dialog tool would preselect.
+    if (!anyPrinter) {
+      status = Stop(kExitFailure, strings_->Load(msg::kNoCompatiblePrinter));
+      return std::nullopt;
+    }
+    names.push_back(listed.GetText());
+  }
+  if (o_.all && names.empty()) {
+    status = Stop(kExitFailure, strings_->Load(msg::kNoCompatiblePrinter));
+    return std::nullopt;
+  }
+  auto checked = CheckPrinterSet(names, error);
+  if (!checked) status = Stop(kExitUsage, u"qxdevset-cli: " + error + u"; nothing was sent or written.");
+  return checked;
 }
 
-int ExitFor(std::int32_t id, const ConsoleView& view) {
-  if (id == 0) return kExitNotConfirmed;  // cancelled or not confirmed (see the view)
-  return msg::IsSuccess(id) ? kExitOk : kExitFailure;
-}
-
-int Run(int argc, char** argv) {
+int Cli::Run(int argc, char** argv) {
   std::string error;
-  auto parsed = ParseArgs(argc, argv, error);
-  if (!parsed) {
-    std::fprintf(stderr, "qxdevset-cli: %s\n(see qxdevset-cli --help)\n", error.c_str());
-    return kExitUsage;
-  }
-  Options o = *parsed;
-  if (o.help) {
+  auto parsed = ParseArgs(argc, argv, error, json_);
+  if (!parsed) return Stop(kExitUsage, u"qxdevset-cli: " + FromUtf8(error) + u"\n(see qxdevset-cli --help)");
+  o_ = *parsed;
+  if (o_.help) {
     (void)std::fputs(kHelp, stdout);  // checked with the rest of the output in main
     return kExitOk;
   }
-  if (o.version) {
+  if (o_.version) {
     (void)std::fputs("qxdevset-cli " QX_VERSION "\n", stdout);
     return kExitOk;
   }
-  static const std::vector<std::string> kCommands{"list",       "values",       "get",    "apply", "reset",
-                                                  "print-info", "save-command", "export", "import"};
-  bool known = false;
-  for (const auto& c : kCommands) known = known || c == o.command;
-  if (!known) {
-    std::fprintf(stderr, "qxdevset-cli: %s\n(see qxdevset-cli --help)\n",
-                 o.command.empty() ? "no command given" : ("unknown command " + o.command).c_str());
-    return kExitUsage;
+  if (!IsKnownCommand(o_.command)) {
+    const std::string what = o_.command.empty() ? "no command given" : "unknown command " + o_.command;
+    return Stop(kExitUsage, u"qxdevset-cli: " + FromUtf8(what) + u"\n(see qxdevset-cli --help)");
   }
-  bool needsFile = o.command == "save-command" || o.command == "export" || o.command == "import";
-  if (needsFile != o.file.has_value()) {
-    std::fprintf(stderr, "qxdevset-cli: %s\n",
-                 needsFile ? "this command needs a FILE" : "unexpected FILE argument");
-    return kExitUsage;
+  const bool needsFile = o_.command == "save-command" || o_.command == "export" || o_.command == "import";
+  if (needsFile != o_.file.has_value()) {
+    return Stop(kExitUsage, needsFile ? u"qxdevset-cli: this command needs a FILE"
+                                      : u"qxdevset-cli: unexpected FILE argument");
   }
 
   // The files beside the program, named after "qxdevset".
   std::u16string folder;
-  if (o.dir) {
-    folder = *o.dir;
+  if (o_.dir) {
+    folder = *o_.dir;
     if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
   } else {
     folder = ModuleFolder(ModuleFilePath());
@@ -272,218 +250,150 @@ int Run(int argc, char** argv) {
 
   IHost& host = SystemHost();
   const std::u16string settingsFile = FindSettingsFile(modulePath);
-  if (settingsFile.empty()) {
-    return StartupFailed(u"The settings file cannot be found.");
-  }
+  if (settingsFile.empty()) return Stop(kExitUsage, u"The settings file cannot be found.", true);
   LocaleSource locale{[] { return UserLocaleAbbreviation(); }, [] { return SystemLocaleAbbreviation(); }};
   auto code = ChooseLanguageCode(settingsFile, locale);
-  std::optional<StringTable> strings;
-  if (code) strings = LoadLanguageModule(LanguageResourceBase(modulePath, *code));
-  if (!strings) {
-    return StartupFailed(u"Resource file is not found.");
-  }
+  if (code) strings_ = LoadLanguageModule(LanguageResourceBase(modulePath, *code));
+  if (!strings_) return Stop(kExitUsage, u"Resource file is not found.", true);
   ModelList models = LoadModelList(settingsFile, [&](const std::u16string& key, std::u16string& value) {
     return ReadModelId(host, key, value);
   });
-  if (models.empty()) {
-    return StartupFailed(strings->Load(msg::kNoModels));
-  }
-
-  // An output file may not be one of the files the tool reads: the settings
-  // file, the language resources or a last-settings file.
-  if (o.command == "save-command" || o.command == "export") {
-    std::vector<std::u16string> inputs{
-        settingsFile, LanguageResourceBase(modulePath, *code).append(LanguageFileExtension())};
-    for (const auto& m : models) inputs.push_back(LastSettingsPath(modulePath, m.Name));
-    for (const auto& input : inputs) {
-      if (SameFile(*o.file, input)) {
-        PrintErr(u"qxdevset-cli: the output file " + *o.file + u" is the tool's own file " + input +
-                 u"; nothing was written.");
-        return kExitUsage;
-      }
-    }
-  }
+  if (models.empty()) return Stop(kExitUsage, strings_->Load(msg::kNoModels), true);
 
   MemoryComboBox autoOff;
   MemoryComboBox position;
   BasicPage page(autoOff, position);
-  page.Fill(*strings);
-
-  if (o.command == "values") {
-    PrintOut(u"AutoOff: " + Choices(autoOff));
-    PrintOut(u"Calibration: " + Choices(position));
-    return kExitOk;
-  }
+  page.Fill(*strings_);
+  if (o_.command == "values") return Values(autoOff, position);
 
   std::vector<std::u16string> driverNames;
   for (const auto& m : models) driverNames.push_back(m.Name);
-  MemoryComboBox printers;
-  bool anyPrinter = FillPrinterList(host, printers, driverNames);
-  if (o.command == "list") {
-    if (!anyPrinter) {
-      PrintErr(strings->Load(msg::kNoCompatiblePrinter));
-      return kExitFailure;
+  MemoryComboBox listed;
+  const bool anyPrinter = FillPrinterList(host, listed, driverNames);
+  if (o_.command == "list") return List(host, listed, anyPrinter);
+
+  if (!IsAdministrator(host)) return Stop(kExitUsage, strings_->Load(msg::kNotAdministrator), true);
+
+  // Everything that can be refused is refused before any printer is
+  // addressed or any file written.
+  int status = kExitOk;
+  auto printers = ChoosePrinters(listed, anyPrinter, status);
+  if (!printers) return status;
+  if (o_.autoOff && !SelectByText(autoOff, *o_.autoOff)) {
+    return Stop(kExitUsage, u"qxdevset-cli: --auto-off takes one of: " + Choices(autoOff));
+  }
+  if (o_.position && !SelectByText(position, *o_.position)) {
+    return Stop(kExitUsage, u"qxdevset-cli: --position takes one of: " + Choices(position));
+  }
+  std::vector<JobRequest> requests(printers->size());
+  std::optional<std::vector<std::u16string>> outputs;
+  const bool writesFile = o_.command == "save-command" || o_.command == "export";
+  if (writesFile) {
+    std::u16string why;
+    outputs = OutputFiles(*o_.file, *printers, why);
+    if (!outputs) return Stop(kExitUsage, u"qxdevset-cli: " + why + u"; nothing was written.");
+    // An output file may not be one of the files the tool reads: the
+    // settings file, the language resources or a last-settings file.
+    std::vector<std::u16string> inputs{
+        settingsFile, LanguageResourceBase(modulePath, *code).append(LanguageFileExtension())};
+    for (const auto& m : models) inputs.push_back(LastSettingsPath(modulePath, m.Name));
+    for (const auto& out : *outputs) {
+      for (const auto& input : inputs) {
+        if (SameFile(out, input)) {
+          std::u16string message = u"qxdevset-cli: the output file " + out;
+          message.append(u" is the tool's own file ").append(input).append(u"; nothing was written.");
+          return Stop(kExitUsage, message);
+        }
+      }
     }
-    for (int i = 0; i < printers.GetCount(); ++i) {
-      auto name = printers.GetItemText(i);
-      auto info = host.GetPrinter(name);
-      std::u16string line = (i == printers.GetCurSel() ? u"* " : u"  ") + name;
-      if (info) line += u"\t" + info->driverName + u"\t" + info->portName;
-      PrintOut(line);
-      if (o.verbose) PrintOut(u"    from: " + PrinterSource(name));
-    }
-    return kExitOk;
+  }
+  for (std::size_t i = 0; i < printers->size(); ++i) {
+    JobRequest& r = requests[i];
+    r.Command = o_.command;
+    r.File = writesFile ? std::optional((*outputs)[i]) : o_.file;
+    r.AutoOff = o_.autoOff;
+    r.Position = o_.position;
+    r.Apply = o_.apply;
+    r.Offline = o_.offline;
   }
 
-  if (!IsAdministrator(host)) {
-    return StartupFailed(strings->Load(msg::kNotAdministrator));
-  }
-  std::u16string printer = o.printer ? *o.printer : printers.GetText();
-  if (printer.empty() && !anyPrinter) {
-    PrintErr(strings->Load(msg::kNoCompatiblePrinter));
-    return kExitFailure;
-  }
-  if (!PrinterExists(host, printer)) {
-    PrintErr(strings->Load(msg::kPrinterNotFound));
-    return kExitFailure;
-  }
-
-  ConsoleView view(o.yes);
-  ConsoleProgress progress;
-  Session s;
-  s.Models = models;
-  s.PrinterName = printer;
-  s.ModulePath = modulePath;
-  s.SettingsFile = settingsFile;
-  s.Strings = &*strings;
-  s.Host = &host;
-  s.View = &view;
-  s.Runner = &progress;
-  s.CollectItems = [&] { return page.GetItems(); };
-  auto index = FindModelIndex(s, printer);
-  if (!index) {
-    PrintErr(strings->Load(msg::kPrinterNotFound));
-    return kExitFailure;
-  }
-  s.CurrentModel = *index;
-
-  // Apply, save and export also store the last-settings file; the command
-  // line reports when that failed.
-  auto exitAfterSave = [&](std::int32_t id) {
-    if (msg::IsSuccess(id) && !s.LastSettingsSaved) {
-      PrintErr(u"qxdevset-cli: the last-settings file " + LastSettingsPath(modulePath, s.Model().Name) +
-               u" could not be written.");
-      return kExitFailure;
+  // Confirmations are asked once for the whole set.
+  if (o_.command == "reset" || o_.command == "print-info") {
+    ConsoleView view(o_.yes);
+    std::u16string text = strings_->Load(o_.command == "reset" ? msg::kConfirmReset : msg::kConfirmPrintInfo);
+    if (o_.ManyPrinters()) {
+      std::u16string names;
+      for (const auto& p : *printers) names += (names.empty() ? u"" : u", ") + p;
+      text += u"\n\n" + DecimalText(static_cast<std::int64_t>(printers->size())) + u" printers: " + names;
     }
-    return ExitFor(id, view);
-  };
-  // A value given on the command line replaces the printer's; the others
-  // must be kept, which only a listed value can be.
-  auto given = [&](const CComboItemTemplate& item) {
-    return (item.Name() == u"AutoOff" && o.autoOff) || (item.Name() == u"Calibration" && o.position);
-  };
-  ItemTest printerUnlisted = [&](const CComboItemTemplate& item) {
-    return !given(item) && !PrinterValueListed(item);
-  };
-  auto showSettings = [&] {
-    PrintOut(u"AutoOff: " + autoOff.GetText());
-    PrintOut(u"Calibration: " + position.GetText());
-  };
-  auto selectGiven = [&]() -> bool {
-    if (o.autoOff && !SelectByText(autoOff, *o.autoOff)) {
-      PrintErr(u"qxdevset-cli: --auto-off takes one of: " + Choices(autoOff));
-      return false;
-    }
-    if (o.position && !SelectByText(position, *o.position)) {
-      PrintErr(u"qxdevset-cli: --position takes one of: " + Choices(position));
-      return false;
-    }
-    return true;
-  };
-  // Checks the values given before anything is sent.
-  {
-    MemoryComboBox a, p;
-    BasicPage probe(a, p);
-    probe.Fill(*strings);
-    if ((o.autoOff && !SelectByText(a, *o.autoOff)) || (o.position && !SelectByText(p, *o.position))) {
-      selectGiven();
-      return kExitUsage;
+    if (view.Show(text, MessageIcon::None, MessageButtons::OkCancel) == MessageAnswer::Cancel) {
+      if (json_) {
+        PrintJson(RunJson(o_.command, kExitNotConfirmed,
+                          view.ConfirmationNeeded() ? u"Confirmation is needed: nothing was sent."
+                                                    : u"The confirmation was refused: nothing was sent."));
+      }
+      return kExitNotConfirmed;
     }
   }
 
-  if (o.command == "get") {
-    auto id = OnCurrentSettings(s);
-    if (id == msg::kCurrentOk) showSettings();
-    return ExitFor(id, view);
+  ToolContext context;
+  context.Models = models;
+  context.ModulePath = modulePath;
+  context.SettingsFile = settingsFile;
+  context.Strings = &*strings_;
+  CatchInterrupt();
+
+  if (!o_.ManyPrinters() && !json_) {
+    // One printer: its messages as they come, with the progress display.
+    context.Host = &host;
+    ConsoleOutput output;
+    ConsoleProgress progress;
+    return RunPrinterJob(context, requests[0], printers->front(), output, progress).Status;
   }
-  if (o.command == "apply") {
-    auto id = RetrieveCurrentSettings(s);
-    if (id != msg::kCurrentOk) {
-      PrintErr(s.Text(id));
-      return kExitFailure;
+
+  SharedHost shared(host);
+  context.Host = &shared;
+  auto fleet = RunFleet(
+      context, requests, *printers, o_.jobs,
+      [&](const PrinterOutcome& outcome) {
+        if (!json_) PrintOut(OutcomeLine(outcome, true, *strings_));
+      },
+      [] { return InterruptRequested(); });
+  const bool interrupted = InterruptRequested();
+  int exit = kExitOk;
+  if (fleet.Failed > 0) exit = kExitFailure;
+  if (!o_.ManyPrinters() && fleet.Failed > 0) exit = fleet.Outcomes.front().Status;
+  if (fleet.NotStarted > 0) exit = kExitInterrupted;
+  if (json_) {
+    auto doc = RunJson(o_.command, exit, std::nullopt);
+    doc["printers"] = nlohmann::json::array();
+    for (std::size_t i = 0; i < printers->size(); ++i) {
+      doc["printers"].push_back(OutcomeJson(fleet.Outcomes[i], fleet.Started[i], &*strings_));
     }
-    selectGiven();
-    if (RefuseUnlisted(page.GetItems(), printerUnlisted, PrinterValue, u"the printer's current value"))
-      return kExitFailure;
-    id = OnApply(s);
-    if (id == msg::kApplyOk) showSettings();
-    return exitAfterSave(id);
-  }
-  if (o.command == "reset") {
-    auto id = OnFactoryReset(s);
-    if (id == msg::kResetOk) showSettings();
-    return ExitFor(id, view);
-  }
-  if (o.command == "print-info") {
-    return ExitFor(OnPrintPrinterInfo(s), view);
-  }
-  if (o.command == "import") {
-    GivenPath dialog(*o.file);
-    auto id = OnImport(s, dialog);
-    if (id != msg::kImported) return ExitFor(id, view);
-    PrintOut(s.Text(id));
-    showSettings();
-    if (!o.apply) return kExitOk;
-    auto fromFile = [&](const CComboItemTemplate& item) { return FileValue(*o.file, item); };
-    if (RefuseUnlisted(page.GetItems(), ShowsNoEntry, fromFile, *o.file)) return kExitFailure;
-    id = OnApply(s);
-    return exitAfterSave(id);
-  }
-  // save-command, export: start from what the dialog would show.
-  const auto last = LastSettingsPath(modulePath, s.Model().Name);
-  bool fromLast = false, fromPrinter = false;
-  if (o.offline) {
-    if (ini::FileExists(last)) {
-      std::vector<std::int32_t> flags{0};
-      ImportSettingsFile(last, s.Model(), page.GetItems(), &flags, 1);
-      fromLast = true;
-    }
+    doc["summary"] = SummaryJson(fleet, interrupted);
+    PrintJson(doc);
   } else {
-    auto startup = LoadSettingsAtStartup(s);
-    fromPrinter = startup.Retrieved == msg::kCurrentOk;
-    fromLast = !fromPrinter && startup.LastFileFound;
+    for (std::size_t i = 0; i < printers->size(); ++i) {
+      if (!fleet.Started[i]) PrintOut(OutcomeLine(fleet.Outcomes[i], false, *strings_));
+    }
+    PrintOut(SummaryLine(fleet, interrupted));
   }
-  selectGiven();
-  auto lastValue = [&](const CComboItemTemplate& item) { return FileValue(last, item); };
-  if ((fromLast && RefuseUnlisted(page.GetItems(), ShowsNoEntry, lastValue, last)) ||
-      (fromPrinter &&
-       RefuseUnlisted(page.GetItems(), printerUnlisted, PrinterValue, u"the printer's current value"))) {
-    return kExitFailure;
-  }
-  GivenPath dialog(*o.file);
-  auto id = o.command == "export" ? OnExport(s, dialog) : OnSaveCommandFile(s, dialog);
-  if (msg::IsSuccess(id)) {
-    PrintOut(s.Text(id));
-    showSettings();
-  }
-  return exitAfterSave(id);
+  return exit;
 }
 
 }  // namespace
 }  // namespace qx::devset::cli
 
 int main(int argc, char** argv) {
-  const int code = qx::devset::cli::Run(argc, argv);
+  int code = qx::devset::cli::kExitFailure;
+  try {
+    qx::devset::cli::Cli cli;
+    code = cli.Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory or threads: the run ends with a failure, said once.
+    (void)std::fprintf(stderr, "qxdevset-cli: %s\n", e.what());
+    return qx::devset::cli::kExitFailure;
+  }
   // Values and lists printed for the user that did not reach the standard
   // output (a full disk, a closed pipe) make the run fail.
   if (qx::devset::cli::OutputFailed()) {

@@ -6,6 +6,7 @@
 
 #include "app/ini.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_lock.h"
 #include "qx/testing/devset_fakes.h"
 #include "ui/page.h"
 
@@ -216,12 +217,34 @@ TEST_F(FilesTest, LastSettingsFileLiesBesideTheProgramAndIsUpdatedInPlace) {
   EXPECT_EQ(last, dir.Path("qxdevset_QX-7100.ini"));
   WriteText(last, "[Extra]\nKeep=yes\n[Settings]\nAutoOff=1\n");
   autoOff.SelectText(u"8 hours");
-  SaveLastSettings(program, model, page.GetItems());
+  FakeClock clock;
+  EXPECT_TRUE(SaveLastSettings(program, model, page.GetItems(), clock));
+  EXPECT_TRUE(clock.sleeps.empty());
   EXPECT_EQ(ini::GetString(last, u"Extra", u"Keep", u""), u"yes");
   EXPECT_EQ(ini::GetString(last, u"Settings", u"AutoOff", u""), u"4");
   EXPECT_EQ(ini::GetString(last, u"Settings", u"Calibration", u""), u"2");
   EXPECT_EQ(ini::GetString(last, u"Settings", u"AdminPassword", u"missing"), u"");
   EXPECT_EQ(ini::GetString(last, u"Property", u"DriverName", u""), u"QX-7100");
+}
+
+// While another holder keeps the file's lock, a save waits for it on the
+// clock and, when it never comes free, fails without touching the file; once
+// the lock is free the save goes through.
+TEST_F(FilesTest, LastSettingsSaveWaitsForTheFileLock) {
+  auto program = dir.Path("qxdevset.exe");
+  auto last = LastSettingsPath(program, model.Name);
+  WriteText(last, "[Settings]\nAutoOff=1\n");
+  autoOff.SelectText(u"8 hours");
+  FakeClock clock;
+  {
+    auto held = LockFileFor(last, clock, 0);
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(SaveLastSettings(program, model, page.GetItems(), clock));
+    EXPECT_GE(clock.now - 1000, kLastSettingsLockWaitMs);
+    EXPECT_EQ(ini::GetString(last, u"Settings", u"AutoOff", u""), u"1");
+  }
+  EXPECT_TRUE(SaveLastSettings(program, model, page.GetItems(), clock));
+  EXPECT_EQ(ini::GetString(last, u"Settings", u"AutoOff", u""), u"4");
 }
 
 TEST(AvoidSystemFolder, SwitchesToDocumentsOnlyFromTheSystemFolders) {

@@ -6,6 +6,7 @@
 #include "app/ini.h"
 #include "app/text.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_lock.h"
 #include "qx/platform/file_replace.h"
 
 namespace qx::devset {
@@ -121,9 +122,12 @@ std::u16string LastSettingsPath(const std::u16string& modulePath, const std::u16
   return ModuleSiblingPath(modulePath, u"_" + modelName, u".ini");
 }
 
-bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items) {
+bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items,
+                      IClock& clock) {
   // Every key of the file in one replacement; other keys of the file stay.
   auto file = LastSettingsPath(modulePath, model.Name);
+  auto lock = LockFileFor(file, clock, kLastSettingsLockWaitMs);
+  if (!lock) return false;
   ini::Edit edit(file, ini::Edit::Start::kCurrent);
   std::vector<std::int32_t> flags{0};
   ExportKeys(file, model, items, &flags, 1);

@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "items/item.h"
+#include "qx/platform/clock.h"
 
 namespace qx::devset {
 
@@ -39,8 +40,15 @@ std::u16string LastSettingsPath(const std::u16string& modulePath, const std::u16
 
 // Stores the items' selections in the model's last-settings file, keeping
 // its other keys, in one replacement. False when the file could not be
-// written (the dialog does not tell the user).
-bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items);
+// written (the dialog does not tell the user). Printers of one model share
+// the file and may be worked on at once (by threads or processes), so the
+// read-modify-replace runs under the file's lock (qx/platform/file_lock.h):
+// the file ends holding the selections of one whole save, never a mix, and
+// no other key is lost. The wait for the lock is bounded by
+// kLastSettingsLockWaitMs on `clock`; a lock that cannot be had fails the save.
+inline constexpr std::uint32_t kLastSettingsLockWaitMs = 15000;
+bool SaveLastSettings(const std::u16string& modulePath, const ModelInfo& model, const ItemList& items,
+                      IClock& clock);
 
 // True when a file can be created in place of `path` (a regular file or
 // nothing there, in a folder that takes new files); the file is not touched.

@@ -47,7 +47,8 @@ std::int32_t OnApply(Session& s) {
   auto command = std::make_shared<ApplyCommand>(model, s.PrinterName, items, *s.Host);
   auto id = s.Runner->Run(command, s.Text(msg::kProgressApplying), true);
   ShowResult(s, id, msg::kApplyOk);
-  if (id == msg::kApplyOk) s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, s.CollectItems());
+  if (id == msg::kApplyOk)
+    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, s.CollectItems(), s.Host->Clock());
   return id;
 }
 
@@ -113,7 +114,7 @@ std::int32_t OnSaveCommandFile(Session& s, IFileDialog& dialog) {
   if (!path) return 0;
   auto id = WriteCommandFile(*path, model, items);
   if (id == msg::kFileCreated) {
-    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, items);
+    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, items, s.Host->Clock());
   } else {
     s.View->Show(s.Text(id), MessageIcon::Error, MessageButtons::Ok);
   }
@@ -132,7 +133,7 @@ std::int32_t OnExport(Session& s, IFileDialog& dialog) {
   if (!path) return 0;
   auto id = ExportToFile(*path, model, items);
   if (id == msg::kExported) {
-    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, items);
+    s.LastSettingsSaved = SaveLastSettings(s.ModulePath, model, items, s.Host->Clock());
   } else {
     s.View->Show(s.Text(id), MessageIcon::Error, MessageButtons::Ok);
   }

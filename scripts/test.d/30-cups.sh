@@ -4,7 +4,8 @@
 # loopback port) with queues made by lpadmin whose device URIs lead to the
 # printer simulator; list, get, apply and reset end to end, then the
 # failures: no scheduler, a URI to nowhere, other schemes, a queue that is
-# printing, a printer that goes away in the middle of an apply.
+# printing, a printer that goes away in the middle of an apply; all queues at
+# once with --all and --json.
 # Needs the native preset (qxdevset-cli, qxprinter-sim) and Debian's cups.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,7 +15,7 @@ if [[ " $* " != *" native "* ]]; then
   exit 0
 fi
 bin=$top/build/native/bin
-for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable cupsreject lp cancel; do
+for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable cupsreject lp cancel jq; do
   command -v "$tool" >/dev/null || { echo "cups: FAIL: $tool is missing (scripts/setup.sh installs cups)"; exit 1; }
 done
 started=$SECONDS
@@ -228,6 +229,19 @@ lp -d Printing -o raw "$work/job.txt" >/dev/null 2>>"$work/lpadmin.err" || fail 
 for _ in $(seq 100); do lpstat -p Printing 2>/dev/null | grep -q 'now printing' && break; sleep 0.1; done
 lpstat -p Printing | grep -q 'now printing' || fail "the job did not start: $(lpstat -p Printing -l 2>&1)"
 expect_failure Printing "the CUPS queue Printing is printing a job on this printer; nothing is sent"
+
+# The whole fleet at once while Printing is busy: the three queues of the
+# simulator (one device URI, so they take turns on it) succeed, every other
+# queue fails alone with its own message.
+[ "$(cli --all get --json)" = 1 ] || fail "get --all: $(cat "$work/out" "$work/err")"
+jq -e '.summary == {"printers": 7, "succeeded": 3, "failed": 4, "not_started": 0, "interrupted": false}
+       and ([.printers[] | select(.ok) | .printer] == ["Back", "Front", "Option"])
+       and all(.printers[] | select(.ok); .values.AutoOff == "None")
+       and all(.printers[] | select(.ok | not); (.error | length) > 0)
+       and (.printers[] | select(.printer == "Parallel") | .id) == 5012' "$work/out" >/dev/null ||
+  fail "get --all --json: $(cat "$work/out")"
+grep -qF "the CUPS queue Printing is printing a job on this printer; nothing is sent" "$work/err" ||
+  fail "busy queue message in the fleet run: $(cat "$work/err")"
 cancel -a Printing 2>/dev/null
 
 # The printer goes away in the middle of an apply (after the status request,
