@@ -52,13 +52,14 @@ msi() {
     -D BinDir="build/$preset/bin" -D SdkDir="build/$preset/sdk" -D SourceDir=. \
     -o "$out/$name" packaging/wix/qxsuite.wxs)
   # What wixl cannot express: the last-settings files the program writes
-  # beside itself (qxdevset_<model>.ini, and the hidden temporary of an
-  # interrupted write) go with it. Wildcards for any model; the models of the
+  # beside itself (qxdevset_<model>.ini, its lock file, and the hidden
+  # temporary of an interrupted write) go with it. Wildcards for any model; the models of the
   # shipped settings file also by their exact names, for installers that do
   # not expand wildcards in this table.
-  local rows=("LastSettings|qxdevset_*.ini" "LastSettingsTemp|.qxdevset_*") i=0 model
+  local rows=("LastSettings|qxdevset_*.ini" "LastSettingsLock|qxdevset_*.ini.lock" "LastSettingsTemp|.qxdevset_*") i=0 model
   for model in $(sed -n 's/^CompatibleModel=//p' examples/devset/qxdevset.ini | tr -d '\r' | tr ',' ' '); do
-    rows+=("LastSettings$((i += 1))|qxdevset_$model.ini")
+    i=$((i + 1))
+    rows+=("LastSettings$i|qxdevset_$model.ini" "LastSettingsLock$i|qxdevset_$model.ini.lock")
   done
   local row queries=()
   for row in "${rows[@]}"; do

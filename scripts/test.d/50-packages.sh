@@ -127,8 +127,9 @@ elif [[ "$presets" == *" native "* ]]; then
     m=$(man -w "$p" 2>&1)
     [ "$m" = "/usr/share/man/man1/$p.1.gz" ] || fail "man -w $p: $m"
     # The page is made from --help: every option of --help is on it.
+    page=$(zcat "$m" | sed 's/\\-/-/g')
     for opt in $("$p" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
-      zcat "$m" | sed 's/\\-/-/g' | grep -qF -- "$opt" || fail "man $p lacks $opt of --help"
+      grep -qF -- "$opt" <<<"$page" || fail "man $p lacks $opt of --help"
     done
   done
   [ "$status" = "$before" ] && ok "--version, man -w and the pages of every program"
@@ -364,7 +365,9 @@ if [ $wine_ok = 1 ]; then
     wineserver -w
     [ -f "$targetu/OldNotes.txt" ] && [ -f "$targetu/qxdevset.exe" ] && ok "older release installed into INSTALLDIR" ||
       fail "older release not in $target"
-    printf '[Settings]\nAutoOff=2\n' >"$targetu/qxdevset_QX-7100.ini"  # written by the program at run time
+    # Written by the program at run time.
+    printf '[Settings]\nAutoOff=2\n' >"$targetu/qxdevset_QX-7100.ini"
+    : >"$targetu/qxdevset_QX-7100.ini.lock"
     # No INSTALLDIR: the new release finds the folder of the older one.
     w msiexec /i "$(winepath -w "$msi64")" /qn >/dev/null 2>&1 || fail "upgrade"
     wineserver -w
