@@ -2,9 +2,11 @@
 # windres: cmake -DIN=strings_enu.lng -DOUT=strings_enu.rc -P make_rc.cmake
 # With -DLAYOUT=dialogs_enu.rc the dialog, menu and icon
 # resource of that file follow the string table; its @RES_DIR@ becomes the
-# folder of the layout file (where the icons are).
+# folder of the layout file (where the icons are). The script includes
+# resource.h (the ids of the layout), so it is compiled with this folder on
+# the include path.
 file(STRINGS "${IN}" lines ENCODING UTF-8)
-set(rc "// Generated from strings_enu.lng; do not edit.\n#pragma code_page(65001)\nLANGUAGE 0x09, 0x01\nSTRINGTABLE\nBEGIN\n")
+set(rc "// Generated from strings_enu.lng; do not edit.\n#pragma code_page(65001)\n#include \"resource.h\"\nLANGUAGE 0x09, 0x01\nSTRINGTABLE\nBEGIN\n")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
     continue()

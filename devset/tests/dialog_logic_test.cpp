@@ -32,16 +32,6 @@ TEST(DialogLogicTest, CommandsRouteToTheirOperations) {
   for (const auto& [id, command] : table) EXPECT_EQ(RouteMainCommand(id), command) << id;
 }
 
-TEST(DialogLogicTest, PrinterEntryIsTheFirstThatBeginsWithTheNameIgnoringCase) {
-  MemoryComboBox list;
-  for (const char16_t* name : {u"Label A", u"QX-7100 (copy)", u"qx-7100", u"QX-7100"}) list.AddString(name);
-  EXPECT_EQ(FindPrinterEntry(list, u"QX-7100"), 1);
-  EXPECT_EQ(FindPrinterEntry(list, u"label a"), 0);
-  EXPECT_EQ(FindPrinterEntry(list, u"Label AB"), -1);
-  EXPECT_EQ(FindPrinterEntry(list, u""), 0);
-  EXPECT_EQ(FindPrinterEntry(MemoryComboBox{}, u""), -1);
-}
-
 TEST(DialogLogicTest, CtrlTabCyclesThroughTheTabs) {
   struct Case {
     int current, count;
@@ -122,41 +112,59 @@ TEST(DialogLogicTest, OptionSettingsWriteOnlyWhenTheSettingsFileExists) {
   }
 }
 
-TEST(DialogLogicTest, ProgressDialogIsCentredOverItsParent) {
-  EXPECT_EQ(CentreOver(100, 50, 600, 400, 300, 101), (Point{250, 199}));
-  EXPECT_EQ(CentreOver(0, 0, 100, 100, 301, 50), (Point{-100, 25}));
+TEST(DialogLogicTest, DialogsAreCentredAndKeptOnTheWorkArea) {
+  const Rect area{0, 0, 1024, 738};
+  struct Case {
+    Rect around;
+    int width, height;
+    Point at;
+  };
+  for (const auto& c : std::vector<Case>{
+           // Over a parent well inside the area: centred, integer division.
+           {{100, 50, 700, 450}, 300, 101, {250, 199}},
+           {{100, 50, 700, 450}, 301, 100, {249, 200}},
+           // Over the work area itself (no owner).
+           {area, 200, 100, {412, 319}},
+           // A parent partly off the area: the dialog moves back on it.
+           {{-300, -200, 100, 100}, 200, 100, {0, 0}},
+           {{900, 600, 1300, 900}, 200, 100, {824, 638}},
+           // Larger than the area: left and top edges on the area's.
+           {{0, 0, 100, 100}, 1200, 800, {0, 0}},
+       }) {
+    EXPECT_EQ(CentreOver(c.around, c.width, c.height, area), c.at)
+        << c.around.left << "," << c.around.top << " " << c.width << "x" << c.height;
+  }
+  // A work area that does not start at 0 (a task bar on the left or top).
+  EXPECT_EQ(CentreOver({0, 0, 100, 100}, 200, 200, {40, 30, 1024, 768}), (Point{40, 30}));
 }
 
 TEST(DialogLogicTest, ProgressBarAnimation) {
-  auto run = [](int ticks) {
+  using Step = ProgressAnimation::Step;
+  auto run = [](int ticks, int& stoppedAt) {
     ProgressAnimation bar;
-    FakeClock clock;
-    std::vector<int> shown;
-    int stoppedAt = 0;
+    stoppedAt = 0;
     for (int i = 1; i <= ticks; ++i) {
       bool stop = false;
-      shown.push_back(bar.Tick(stop));
+      EXPECT_EQ(bar.Tick(stop), 10 * i);
       if (stop && stoppedAt == 0) stoppedAt = i;
     }
-    shown.push_back(-1);  // the worker's completion
-    bar.Complete([&](int p) { shown.push_back(p); }, clock);
-    return std::make_tuple(shown, clock.sleeps, stoppedAt);
+    auto steps = bar.Completion();
+    EXPECT_EQ(bar.Position(), 100);
+    return steps;
   };
+  int stoppedAt = 0;
   // Done at once (a port that is not USB): 80, 90, 100 with pauses, then
   // the final 200 ms, about 600 ms in all.
-  auto [early, earlySleeps, noStop] = run(0);
-  EXPECT_EQ(early, (std::vector<int>{-1, 80, 90, 100, 100}));
-  EXPECT_EQ(earlySleeps, (std::vector<std::uint32_t>{100, 100, 200, 200}));
-  EXPECT_EQ(noStop, 0);
-  // After 8 ticks (80) the animation still runs; after 9 (90) it does not.
-  EXPECT_EQ(std::get<1>(run(8)).size(), 4u);
-  EXPECT_EQ(std::get<1>(run(9)), (std::vector<std::uint32_t>{200}));
+  const std::vector<Step> early{{80, 100}, {90, 100}, {100, 200}, {100, 200}};
+  EXPECT_EQ(run(0, stoppedAt), early);
+  EXPECT_EQ(stoppedAt, 0);
+  // After 8 ticks (80) the steps still run; after 9 (90) they do not.
+  EXPECT_EQ(run(8, stoppedAt), early);
+  EXPECT_EQ(run(9, stoppedAt), (std::vector<Step>{{100, 200}}));
   // A long operation: the timer stops at the tenth tick (100, about 500 ms)
   // and the dialog closes 200 ms after the worker's message.
-  auto [full, fullSleeps, stoppedAt] = run(10);
+  EXPECT_EQ(run(10, stoppedAt), (std::vector<Step>{{100, 200}}));
   EXPECT_EQ(stoppedAt, 10);
-  EXPECT_EQ(full, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, -1, 100}));
-  EXPECT_EQ(fullSleeps, (std::vector<std::uint32_t>{200}));
 }
 
 }  // namespace

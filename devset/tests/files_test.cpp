@@ -264,5 +264,27 @@ TEST(DefaultFileName, IsTheModelIdFollowedByUt) {
   EXPECT_EQ(DefaultFileName(ModelInfo{u"QX-7100", 1, 2, u"qx7100"}), u"qx7100ut");
 }
 
+TEST(FileFilterTest, FilterStringsSplitIntoDescriptionAndPattern) {
+  using F = std::vector<FileFilter>;
+  struct Case {
+    std::u16string filter;
+    F filters;
+  };
+  for (const auto& c : std::vector<Case>{
+           {u"Command Files (*.bin)|*.bin|All files (*.*)|*.*||",
+            F{{u"Command Files (*.bin)", u"*.bin"}, {u"All files (*.*)", u"*.*"}}},
+           // Without the closing bars, and with several patterns in one.
+           {u"Config|*.dat;*.ini", F{{u"Config", u"*.dat;*.ini"}}},
+           // An empty description ends the list; a missing pattern drops
+           // its description.
+           {u"A|*.a||B|*.b||", F{{u"A", u"*.a"}}},
+           {u"A|*.a|B", F{{u"A", u"*.a"}}},
+           {u"A||B|*.b", F{{u"B", u"*.b"}}},
+           {u"", F{}},
+       }) {
+    EXPECT_EQ(SplitFileFilter(c.filter), c.filters);
+  }
+}
+
 }  // namespace
 }  // namespace qx::devset::test

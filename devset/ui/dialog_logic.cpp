@@ -1,5 +1,7 @@
 #include "ui/dialog_logic.h"
 
+#include <algorithm>
+
 #include "app/config.h"
 #include "app/ini.h"
 #include "app/text.h"
@@ -37,14 +39,6 @@ MainCommand RouteMainCommand(int id) {
   }
 }
 
-int FindPrinterEntry(const IComboBox& list, const std::u16string& name) {
-  const std::u16string prefix = ToLower(name);
-  for (int i = 0; i < list.GetCount(); ++i) {
-    if (ToLower(list.GetItemText(i)).compare(0, prefix.size(), prefix) == 0) return i;
-  }
-  return -1;
-}
-
 int NextTab(int current, int count, bool backwards) {
   if (current < 0 || count <= 0) return -1;
   if (backwards) return current == 0 ? count - 1 : current - 1;
@@ -69,8 +63,14 @@ std::optional<std::u16string> ApplyOptionResult(int result, const std::u16string
   return value;
 }
 
-Point CentreOver(int parentLeft, int parentTop, int parentWidth, int parentHeight, int width, int height) {
-  return {parentLeft + (parentWidth - width) / 2, parentTop + (parentHeight - height) / 2};
+Point CentreOver(const Rect& around, int width, int height, const Rect& area) {
+  int x = around.left + (around.Width() - width) / 2;
+  int y = around.top + (around.Height() - height) / 2;
+  // Right and bottom edges first, so that a box larger than the area keeps
+  // its left and top edges on it.
+  x = std::max(area.left, std::min(x, area.right - width));
+  y = std::max(area.top, std::min(y, area.bottom - height));
+  return {x, y};
 }
 
 int ProgressAnimation::Tick(bool& stopTimer) {
@@ -79,18 +79,12 @@ int ProgressAnimation::Tick(bool& stopTimer) {
   return position_;
 }
 
-void ProgressAnimation::Complete(const std::function<void(int)>& setPosition, IClock& clock) {
-  if (position_ <= 80) {
-    setPosition(80);
-    clock.Sleep(100);
-    setPosition(90);
-    clock.Sleep(100);
-    setPosition(100);
-    clock.Sleep(200);
-  }
-  setPosition(100);
+std::vector<ProgressAnimation::Step> ProgressAnimation::Completion() {
+  std::vector<Step> steps;
+  if (position_ <= 80) steps = {{80, 100}, {90, 100}, {100, 200}};
+  steps.push_back({100, 200});
   position_ = 100;
-  clock.Sleep(200);
+  return steps;
 }
 
 }  // namespace qx::devset

@@ -1,68 +1,64 @@
 #pragma once
 // Decisions of the dialogs that do not depend on the window system: which
-// command a menu or button id runs, the printer-list selection rule, tab
-// cycling, the split button's zones, the option settings value and the
-// progress dialog's bar animation. The Windows dialogs call these; tests
-// run them without a screen.
+// command a menu or button id runs, tab cycling, the split button's zones,
+// the option settings value, where a dialog opens and the progress dialog's
+// bar animation. The Windows dialogs call these; tests run them without a
+// screen.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "items/combo.h"
-#include "qx/platform/clock.h"
+#include "res/resource.h"
 
 namespace qx::devset {
 
-// Control, command and message ids of the dialogs.
+// The dialogs' ids under typed names; the values live in res/resource.h.
 namespace ids {
-inline constexpr int kAboutDialog = 100;
-inline constexpr int kMainDialog = 102;
-inline constexpr int kSelectDialog = 104;
-inline constexpr int kOptionDialog = 105;
-inline constexpr int kMainMenu = 129;
-inline constexpr int kBasicPage = 130;
-inline constexpr int kPopupMenu = 139;
-inline constexpr int kProgressDialog = 149;
-inline constexpr int kProgramIcon = 146;
-inline constexpr int kTabIcon = 147;
+inline constexpr int kAboutDialog = IDD_ABOUT;
+inline constexpr int kMainDialog = IDD_MAIN;
+inline constexpr int kSelectDialog = IDD_SELECT;
+inline constexpr int kOptionDialog = IDD_OPTION;
+inline constexpr int kMainMenu = IDR_MAIN_MENU;
+inline constexpr int kBasicPage = IDD_PAGE_BASIC;
+inline constexpr int kPopupMenu = IDR_APPLY_MENU;
+inline constexpr int kProgressDialog = IDD_PROGRESS;
+inline constexpr int kProgramIcon = IDI_PROGRAM;
+inline constexpr int kTabIcon = IDI_PAGE;
 
-inline constexpr int kPrinterList = 1001;
-inline constexpr int kTabs = 1002;
-inline constexpr int kCurrentButton = 1003;
-inline constexpr int kApplyButton = 1004;
-inline constexpr int kExitButton = 1005;
-inline constexpr int kPlaceholder = 1096;
-inline constexpr int kAutoOffList = 1011;
-inline constexpr int kCalibrationList = 1018;
-inline constexpr int kSelectList = 1126;
-inline constexpr int kNoDisplayCheck = 1130;
-inline constexpr int kVersionText = 1134;
-inline constexpr int kNoticeText = 1135;
-inline constexpr int kProgressBar = 1136;
-inline constexpr int kProgressText = 1137;
+inline constexpr int kPrinterList = IDC_PRINTER_LIST;
+inline constexpr int kTabs = IDC_TABS;
+inline constexpr int kCurrentButton = IDC_CURRENT;
+inline constexpr int kApplyButton = IDC_APPLY;
+inline constexpr int kExitButton = IDC_EXIT;
+inline constexpr int kPlaceholder = IDC_PAGE_PLACE;
+inline constexpr int kAutoOffList = IDC_AUTO_OFF;
+inline constexpr int kCalibrationList = IDC_CALIBRATION;
+inline constexpr int kSelectList = IDC_SELECT_LIST;
+inline constexpr int kNoDisplayCheck = IDC_NO_DISPLAY;
+inline constexpr int kVersionText = IDC_VERSION;
+inline constexpr int kNoticeText = IDC_NOTICE;
+inline constexpr int kProgressBar = IDC_PROGRESS_BAR;
+inline constexpr int kProgressText = IDC_PROGRESS_TEXT;
 
-inline constexpr int kCmdImport = 32773;
-inline constexpr int kCmdExport = 32774;
-inline constexpr int kCmdExit = 32775;
-inline constexpr int kCmdAbout = 32780;
-inline constexpr int kCmdApplyMenu = 32781;
-inline constexpr int kCmdReset = 32783;
-inline constexpr int kCmdSaveCommandFile = 32785;
-inline constexpr int kCmdSaveCommandFilePopup = 32786;
-inline constexpr int kCmdPrintInfo = 32789;
-inline constexpr int kCmdApply = 32791;
-inline constexpr int kCmdOptions = 32793;
+inline constexpr int kCmdImport = ID_FILE_IMPORT;
+inline constexpr int kCmdExport = ID_FILE_EXPORT;
+inline constexpr int kCmdExit = ID_FILE_EXIT;
+inline constexpr int kCmdAbout = ID_HELP_ABOUT;
+inline constexpr int kCmdApplyMenu = ID_FILE_APPLY;
+inline constexpr int kCmdReset = ID_TOOLS_RESET;
+inline constexpr int kCmdSaveCommandFile = ID_FILE_SAVE_COMMAND_FILE;
+inline constexpr int kCmdSaveCommandFilePopup = ID_POPUP_SAVE_COMMAND_FILE;
+inline constexpr int kCmdPrintInfo = ID_PRINT_PRINTER_INFO;
+inline constexpr int kCmdApply = ID_POPUP_APPLY;
+inline constexpr int kCmdOptions = ID_TOOLS_OPTIONS;
 
-inline constexpr int kSysCmdAbout = 0x10;
-inline constexpr unsigned kMsgFocusTabs = 0x0400 + 200;   // WM_USER + 200
-inline constexpr unsigned kMsgWorkerDone = 0x0400 + 100;  // WM_USER + 100
-
-inline constexpr std::uint32_t kStrAbout = 101;
-inline constexpr std::uint32_t kStrTitle = 201;
-inline constexpr std::uint32_t kStrVersion = 202;
-inline constexpr std::uint32_t kStrNotice = 203;
-inline constexpr std::uint32_t kStrBasic = 501;
+inline constexpr std::uint32_t kStrAbout = IDS_ABOUTBOX;
+inline constexpr std::uint32_t kStrTitle = IDS_TITLE;
+inline constexpr std::uint32_t kStrVersion = IDS_VERSION;
+inline constexpr std::uint32_t kStrNotice = IDS_NOTICE;
+inline constexpr std::uint32_t kStrBasic = IDS_TAB_BASIC;
 }  // namespace ids
 
 // What a command (menu item, button click or posted command) of the main
@@ -81,10 +77,6 @@ enum class MainCommand {
   Close,
 };
 MainCommand RouteMainCommand(int id);
-
-// Index of the first entry that begins with `name`, ignoring case; -1 when
-// none does.
-int FindPrinterEntry(const IComboBox& list, const std::u16string& name);
 
 // The tab that Ctrl+Tab (or Ctrl+Shift+Tab, `backwards`) selects; -1 when no
 // tab is selected (the key then passes on).
@@ -132,28 +124,53 @@ std::optional<std::u16string> ApplyOptionResult(int result, const std::u16string
 // The about dialog's notice year (its version is the build's, qx/version.h).
 inline constexpr char16_t kNoticeYear[] = u"2014";
 
-// Top-left corner that centres a box of `width` x `height` over the parent
-// rectangle (integer division).
+// Where a dialog opens: centred over a window (or the work area), then
+// moved onto the work area as far as it fits, so that no part of a modal
+// dialog lies off the screen when its owner does. Every dialog that is
+// centred is placed this way.
 struct Point {
   int x = 0;
   int y = 0;
   bool operator==(const Point&) const = default;
 };
-Point CentreOver(int parentLeft, int parentTop, int parentWidth, int parentHeight, int width, int height);
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+// Top-left corner of a box of `width` x `height` centred over `around`
+// (integer division) and kept on `area`; a box larger than the area keeps
+// its left or top edge on the area's.
+Point CentreOver(const Rect& around, int width, int height, const Rect& area);
 
-// The progress dialog's bar: a 50 ms timer steps it by 10 up to 100; the
-// completion finishes it with pauses on the clock.
+// The progress dialog's bar: a 50 ms timer steps it by 10 up to 100; when
+// the worker is done, the bar is finished in a few steps, each shown for a
+// while on a timer of the dialog (the user-interface thread never sleeps),
+// and the dialog ends after the last one.
 class ProgressAnimation {
  public:
   static constexpr std::uint32_t kTimerId = 1000;
   static constexpr std::uint32_t kPeriodMs = 50;
+  // The timer that paces the completion steps.
+  static constexpr std::uint32_t kFinishTimerId = 1001;
 
   // One timer tick: the new position; `stopTimer` tells when the timer has
   // to be killed.
   int Tick(bool& stopTimer);
-  // The worker's completion: sets the bar through `setPosition`, pausing on
-  // `clock`, before the dialog ends.
-  void Complete(const std::function<void(int)>& setPosition, IClock& clock);
+
+  // A completion step: the bar position, and how long it is shown before
+  // the next step (or before the dialog ends).
+  struct Step {
+    int position = 0;
+    std::uint32_t pauseMs = 0;
+    bool operator==(const Step&) const = default;
+  };
+  // The worker's completion: 80, 90 and 100 when the bar had not passed 80
+  // (an operation that ended within about 400 ms), then 100 for 200 ms.
+  std::vector<Step> Completion();
   int Position() const { return position_; }
 
  private:

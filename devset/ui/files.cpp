@@ -164,4 +164,20 @@ std::optional<std::u16string> AvoidSystemFolder(const std::u16string& current,
   return documentsFolder;
 }
 
+std::vector<FileFilter> SplitFileFilter(const std::u16string& filter) {
+  std::vector<std::u16string> parts;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t bar = filter.find(u'|', at);
+    parts.push_back(filter.substr(at, bar == std::u16string::npos ? std::u16string::npos : bar - at));
+    if (bar == std::u16string::npos) break;
+    at = bar + 1;
+  }
+  std::vector<FileFilter> filters;
+  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+    if (!parts[i + 1].empty()) filters.push_back({parts[i], parts[i + 1]});
+  }
+  return filters;
+}
+
 }  // namespace qx::devset

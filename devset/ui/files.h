@@ -66,6 +66,17 @@ std::optional<std::u16string> AvoidSystemFolder(const std::u16string& current,
                                                 const std::u16string& systemFolder,
                                                 const std::optional<std::u16string>& documentsFolder);
 
+// A filter string of the file dialogs ("Command Files (*.bin)|*.bin|All
+// files (*.*)|*.*||") as its (description, pattern) pairs, in order. It ends
+// at the first empty description; a description without a pattern is
+// dropped.
+struct FileFilter {
+  std::u16string description;
+  std::u16string pattern;
+  bool operator==(const FileFilter&) const = default;
+};
+std::vector<FileFilter> SplitFileFilter(const std::u16string& filter);
+
 // Default file name offered by the save dialogs: ModelID followed by "ut".
 inline std::u16string DefaultFileName(const ModelInfo& model) { return model.ModelID + u"ut"; }
 

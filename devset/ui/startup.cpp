@@ -23,7 +23,7 @@ std::u16string PrinterNameFromCommandLine(const std::u16string& commandLine) {
 void StartupMessageBox(IStartupEnv& env, const std::u16string& languageCode, const std::u16string& text,
                        const std::u16string& caption, MessageIcon icon) {
   // The desktop is asked only when no language was chosen yet.
-  bool rtl = languageCode == u"ARE" || (languageCode.empty() && env.DesktopIsRightToLeft());
+  bool rtl = StartupMessageIsRightToLeft(languageCode, languageCode.empty() && env.DesktopIsRightToLeft());
   env.ShowStartupMessage(text, caption, icon, rtl);
 }
 
@@ -84,7 +84,7 @@ StartupEnd RunStartup(IStartupEnv& env, IHost& host, StartupState& state) {
     return StartupEnd::PrinterNotFound;
   }
 
-  std::u16string title = strings.Load(201);
+  std::u16string title = strings.Load(IDS_TITLE);
   if (title.empty()) title = kDefaultAppName;
   state.AppName = title;
   env.SetAppName(title);

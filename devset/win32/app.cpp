@@ -14,6 +14,7 @@
 #include "qx/platform/named_mutex.h"
 #include "ui/startup.h"
 #include "win32/framework.h"
+#include "win32/language_module.h"
 #include "win32/main_dialog.h"
 #include "win32/small_dialogs.h"
 #include "win32/views.h"
@@ -61,7 +62,7 @@ class CPrinterConfigToolApp final : public IStartupEnv {
     LanguageCode = *code;
     std::u16string base = LanguageResourceBase(ModulePath(), *code);
     if (base.empty()) return std::nullopt;
-    ResourceModule = LoadLibraryW(W(base).c_str());
+    ResourceModule = LoadLanguageResourceFile(base + LanguageFileExtension());
     if (ResourceModule == nullptr) return std::nullopt;
     SetResourceModule(ResourceModule);
     SetStrings(ReadStringTable(ResourceModule));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "ui/dialog_logic.h"
+
 namespace qx::devset::win {
 namespace {
 
@@ -40,25 +42,19 @@ bool InputToDisabledWindow(const MSG& msg) {
   return root != nullptr && !IsWindowEnabled(root);
 }
 
-// Centres a dialog over its owner, or over the work area without one, and
-// keeps it on the work area.
-void Centre(HWND hwnd, HWND owner) {
+}  // namespace
+
+void CentreWindow(HWND hwnd, HWND over) {
   RECT self;
   GetWindowRect(hwnd, &self);
-  RECT area;
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  RECT around = area;
-  if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &around);
-  int width = self.right - self.left;
-  int height = self.bottom - self.top;
-  int x = around.left + (around.right - around.left - width) / 2;
-  int y = around.top + (around.bottom - around.top - height) / 2;
-  x = std::max<int>(area.left, std::min<int>(x, area.right - width));
-  y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
-  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT around = work;
+  if (over != nullptr && IsWindowVisible(over) && !IsIconic(over)) GetWindowRect(over, &around);
+  auto rect = [](const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; };
+  Point at = CentreOver(rect(around), self.right - self.left, self.bottom - self.top, rect(work));
+  SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-}  // namespace
 
 HINSTANCE ResourceModule() { return g_resources != nullptr ? g_resources : GetModuleHandleW(nullptr); }
 void SetResourceModule(HINSTANCE module) { g_resources = module; }
@@ -119,6 +115,7 @@ INT_PTR Dialog::DoModal() {
   if (!ended_) {
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
+    OnShown();
   }
   while (!ended_) {
     MSG msg;
@@ -167,7 +164,7 @@ INT_PTR CALLBACK Dialog::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     // Placed before the initialisation, which may already open dialogs of
     // its own over this one.
     if (self->CentreOnOpen && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) == 0)
-      Centre(hwnd, GetWindow(hwnd, GW_OWNER));
+      CentreWindow(hwnd, GetWindow(hwnd, GW_OWNER));
     return self->OnInitDialog();
   }
   auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));

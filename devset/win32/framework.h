@@ -40,10 +40,11 @@ HWND MainWindow();
 // active pop-up; right-to-left when `window` has the right-to-left layout.
 int DialogMessageBox(HWND window, UINT style, const std::u16string& text);
 
-// The string table of a loaded language resource module.
-StringTable ReadStringTable(HMODULE module);
-
 std::u16string WindowText(HWND hwnd);
+
+// Places a top-level window centred over `over` (over the work area when
+// `over` is empty, hidden or minimised) and on the work area (CentreOver).
+void CentreWindow(HWND hwnd, HWND over);
 
 // A dialog from a template of the resource module.
 class Dialog {
@@ -73,6 +74,8 @@ class Dialog {
 
  protected:
   virtual BOOL OnInitDialog() { return TRUE; }
+  // DoModal has shown the dialog; its message loop runs next.
+  virtual void OnShown() {}
   // A command; true when handled.
   virtual bool OnCommand(int id, int code, HWND control) { return false; }
   virtual bool OnNotify(NMHDR* header, LRESULT& result) { return false; }

@@ -2,7 +2,6 @@
 
 #include <uxtheme.h>
 
-#include "comm/discovery.h"
 #include "comm/message_ids.h"
 #include "ui/dialog_logic.h"
 #include "win32/small_dialogs.h"
@@ -39,8 +38,9 @@ CPrinterConfigToolDlg::~CPrinterConfigToolDlg() {
 BOOL CPrinterConfigToolDlg::OnInitDialog() {
   SetMainWindow(Hwnd());
   view_ = std::make_unique<MessageView>(Hwnd());
-  runner_ = std::make_unique<ProgressRunner>(Hwnd(), host_.Clock());
+  runner_ = std::make_unique<ProgressRunner>(Hwnd());
   files_ = std::make_unique<FileDialogView>(Hwnd());
+  printers_ = std::make_unique<devset::PrinterList>(session_, PrinterList);
   session_.View = view_.get();
   session_.Runner = runner_.get();
   Tabs = Item(ids::kTabs);
@@ -52,7 +52,7 @@ BOOL CPrinterConfigToolDlg::OnInitDialog() {
   std::u16string about = LoadText(ids::kStrAbout);
   if (system != nullptr && !about.empty()) {
     AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, ids::kSysCmdAbout, W(about).c_str());
+    AppendMenuW(system, MF_STRING, IDM_ABOUTBOX, W(about).c_str());
   }
   SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
   SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
@@ -73,31 +73,32 @@ BOOL CPrinterConfigToolDlg::OnInitDialog() {
     SendMessageW(Tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(TabImages));
   }
 
-  std::vector<std::u16string> names;
-  for (const auto& m : session_.Models) names.push_back(m.Name);
-  FillPrinterList(host_, PrinterList, names);
-  int entry = FindPrinterEntry(PrinterList, session_.PrinterName);
-  if (entry < 0) {
-    ShowError(msg::kNoCompatiblePrinter);
+  if (!printers_->Start()) {
     EndDialog(0);
     return TRUE;
   }
-  PrinterList.SetCurSel(entry);
-  auto model = FindModelIndex(session_, session_.PrinterName);
-  if (!model) {
-    ShowError(msg::kNoCompatiblePrinter);
-    EndDialog(0);
-    return TRUE;
-  }
-  session_.CurrentModel = *model;
   OnPrinterSelChange();
-  PostMessageW(Hwnd(), ids::kMsgFocusTabs, 0, 0);
+  PostMessageW(Hwnd(), kMsgFocusTabs, 0, 0);
   LoadSettingsAtStartup(session_);
   return TRUE;
 }
 
-void CPrinterConfigToolDlg::ShowError(std::int32_t id) {
-  DialogMessageBox(Hwnd(), MB_OK | MB_ICONERROR, LoadText(static_cast<std::uint32_t>(id)));
+void CPrinterConfigToolDlg::OnShown() {
+  if (!focusTabsWhenShown_) return;
+  focusTabsWhenShown_ = false;
+  PostMessageW(Hwnd(), kMsgFocusTabs, 0, 0);
+}
+
+void CPrinterConfigToolDlg::OnFocusTabs() {
+  // Handled by the start-up read's message loop, before the dialog is
+  // visible and before the dialog manager has set its own first focus: the
+  // focus would end on the printer list.
+  if (!IsWindowVisible(Hwnd())) {
+    focusTabsWhenShown_ = true;
+    return;
+  }
+  PaintMinimised();
+  SetFocus(Tabs);
 }
 
 void CPrinterConfigToolDlg::BuildPages() {
@@ -173,34 +174,11 @@ bool CPrinterConfigToolDlg::PreTranslate(MSG& msg) {
 }
 
 void CPrinterConfigToolDlg::OnPrinterSelChange() {
-  std::u16string text = PrinterList.GetText();
-  if (ShownPrinter.empty()) {
-    BuildPages();
-    ShownPrinter = text;
-  }
-  if (text != ShownPrinter) {
-    ShownPrinter = text;
-    session_.PrinterName = text;
-    if (auto model = FindModelIndex(session_, text)) {
-      session_.CurrentModel = *model;
-    } else {
-      ShowError(msg::kNoCompatiblePrinter);
-    }
-  }
+  printers_->SelectionChanged([this] { BuildPages(); });
 }
 
 void CPrinterConfigToolDlg::OnPrinterDropDown() {
-  PrinterList.ResetContent();
-  std::vector<std::u16string> names;
-  for (const auto& m : session_.Models) names.push_back(m.Name);
-  FillPrinterList(host_, PrinterList, names);
-  if (PrinterList.GetCount() == 0) {
-    ShowError(msg::kNoCompatiblePrinter);
-    EndDialog(0);
-    return;
-  }
-  int entry = FindPrinterEntry(PrinterList, session_.PrinterName);
-  PrinterList.SetCurSel(entry < 0 ? 0 : entry);
+  if (!printers_->DroppingDown()) EndDialog(0);
 }
 
 void CPrinterConfigToolDlg::PaintMinimised() {
@@ -285,7 +263,7 @@ bool CPrinterConfigToolDlg::OnNotify(NMHDR* header, LRESULT& result) {
 bool CPrinterConfigToolDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (msg) {
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == ids::kSysCmdAbout) {
+      if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
         RunCommand(MainCommand::About);
         result = 0;
         return true;
@@ -307,9 +285,8 @@ bool CPrinterConfigToolDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LR
       }
       return false;
     default:
-      if (msg == ids::kMsgFocusTabs) {
-        PaintMinimised();
-        SetFocus(Tabs);
+      if (msg == kMsgFocusTabs) {
+        OnFocusTabs();
         result = 0;
         return true;
       }

@@ -6,6 +6,8 @@
 
 #include "ui/operations.h"
 #include "ui/page.h"
+#include "ui/printer_list.h"
+#include "win32/file_dialogs.h"
 #include "win32/framework.h"
 #include "win32/popup_button.h"
 #include "win32/views.h"
@@ -13,6 +15,10 @@
 #include <commctrl.h>
 
 namespace qx::devset::win {
+
+// Posted by the initialisation; gives the tab control the focus once the
+// dialog is visible (WM_USER + 200).
+inline constexpr UINT kMsgFocusTabs = WM_USER + 200;
 
 // A settings page on a tab.
 class CTabBase : public Dialog {
@@ -48,6 +54,7 @@ class CPrinterConfigToolDlg final : public Dialog {
 
  protected:
   BOOL OnInitDialog() override;
+  void OnShown() override;
   bool OnCommand(int id, int code, HWND control) override;
   bool OnNotify(NMHDR* header, LRESULT& result) override;
   bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -57,8 +64,8 @@ class CPrinterConfigToolDlg final : public Dialog {
   void OnTabSelChange();
   void OnPrinterSelChange();
   void OnPrinterDropDown();
+  void OnFocusTabs();
   void PaintMinimised();
-  void ShowError(std::int32_t id);
   void RunCommand(MainCommand command);
 
   HICON Icon = nullptr;
@@ -66,7 +73,6 @@ class CPrinterConfigToolDlg final : public Dialog {
   HWND Tabs = nullptr;
   CTabBasic BasicPage;
   HIMAGELIST TabImages = nullptr;
-  std::u16string ShownPrinter;
   CPopupButton ApplyButton;
 
   // PrinterName, Models and CurrentModel live in the session the
@@ -76,6 +82,12 @@ class CPrinterConfigToolDlg final : public Dialog {
   std::unique_ptr<MessageView> view_;
   std::unique_ptr<ProgressRunner> runner_;
   std::unique_ptr<FileDialogView> files_;
+  // The printer choice (ShownPrinter, the model of a chosen printer).
+  std::unique_ptr<devset::PrinterList> printers_;
+  // The focus message came before the dialog was shown (the start-up read
+  // runs its own message loop inside the initialisation): it is posted
+  // again once the dialog is visible.
+  bool focusTabsWhenShown_ = false;
 };
 
 }  // namespace qx::devset::win

@@ -6,15 +6,14 @@
 
 namespace qx::devset::win {
 
-CProgressDlg::CProgressDlg(HWND parent, std::shared_ptr<IProgressProcedure> procedure, std::u16string text,
-                           IClock& clock)
+CProgressDlg::CProgressDlg(HWND parent, std::shared_ptr<IProgressProcedure> procedure, std::u16string text)
     : Dialog(ids::kProgressDialog, parent),
       centreOn_(parent),
       work_(std::make_shared<Work>()),
-      text_(std::move(text)),
-      clock_(clock) {
+      text_(std::move(text)) {
   work_->procedure = std::move(procedure);
-  // Centred over the parent only, by the initialisation.
+  // Centred over the parent only, by the initialisation; without a parent
+  // the dialog stays where it was created.
   CentreOnOpen = false;
 }
 
@@ -29,22 +28,15 @@ BOOL CProgressDlg::OnInitDialog() {
   SendMessageW(bar, PBM_SETRANGE32, 0, 100);
   SendMessageW(bar, PBM_SETPOS, 0, 0);
   if (centreOn_ != nullptr) {
-    RECT parent;
-    RECT self;
-    GetWindowRect(centreOn_, &parent);
-    GetWindowRect(Hwnd(), &self);
-    int width = self.right - self.left;
-    int height = self.bottom - self.top;
-    Point at = CentreOver(parent.left, parent.top, parent.right - parent.left, parent.bottom - parent.top,
-                          width, height);
-    MoveWindow(Hwnd(), at.x, at.y, width, height, TRUE);
+    CentreWindow(Hwnd(), centreOn_);
+    InvalidateRect(Hwnd(), nullptr, TRUE);
   }
   timer_ = SetTimer(Hwnd(), ProgressAnimation::kTimerId, ProgressAnimation::kPeriodMs, nullptr);
   std::shared_ptr<Work> work = work_;
   HWND hwnd = Hwnd();
   std::thread([work, hwnd] {
     if (work->procedure) work->result = work->procedure->Execute();
-    PostMessageW(hwnd, ids::kMsgWorkerDone, 0, 0);
+    PostMessageW(hwnd, kMsgWorkerDone, 0, 0);
   }).detach();
   return TRUE;
 }
@@ -52,6 +44,19 @@ BOOL CProgressDlg::OnInitDialog() {
 void CProgressDlg::SetPosition(int position) {
   SendMessageW(Item(ids::kProgressBar), PBM_SETPOS, static_cast<WPARAM>(position), 0);
   UpdateWindow(Item(ids::kProgressBar));
+}
+
+void CProgressDlg::NextFinishStep() {
+  if (finishStep_ >= finishSteps_.size()) {
+    EndDialog(work_->result.load());
+    return;
+  }
+  const auto& step = finishSteps_[finishStep_++];
+  SetPosition(step.position);
+  // Without its timer the step would never end: the dialog ends at once.
+  if (SetTimer(Hwnd(), ProgressAnimation::kFinishTimerId, step.pauseMs, nullptr) == 0) {
+    EndDialog(work_->result.load());
+  }
 }
 
 bool CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -65,13 +70,20 @@ bool CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     SetPosition(position);
     return true;
   }
-  if (msg == ids::kMsgWorkerDone) {
+  if (msg == WM_TIMER && wParam == ProgressAnimation::kFinishTimerId) {
+    KillTimer(Hwnd(), ProgressAnimation::kFinishTimerId);
+    NextFinishStep();
+    return true;
+  }
+  if (msg == kMsgWorkerDone && !finishing_) {
+    finishing_ = true;
     if (timer_ != 0) {
       KillTimer(Hwnd(), timer_);
       timer_ = 0;
     }
-    animation_.Complete([this](int position) { SetPosition(position); }, clock_);
-    EndDialog(work_->result.load());
+    finishSteps_ = animation_.Completion();
+    finishStep_ = 0;
+    NextFinishStep();
     return true;
   }
   return false;

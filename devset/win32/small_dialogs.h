@@ -5,6 +5,7 @@
 
 #include "app/config.h"
 #include "comm/host.h"
+#include "ui/dialog_logic.h"
 #include "win32/framework.h"
 
 namespace qx::devset::win {
@@ -36,7 +37,7 @@ class COptionDlg final : public Dialog {
 
 class CAboutDlg final : public Dialog {
  public:
-  explicit CAboutDlg(HWND parent) : Dialog(100, parent) {}
+  explicit CAboutDlg(HWND parent) : Dialog(ids::kAboutDialog, parent) {}
   std::u16string VersionText;
   std::u16string NoticeText;
 

@@ -28,14 +28,26 @@ screens=$build/gui-screens
 rm -rf "$work" "$screens"
 mkdir -p "$work" "$screens"
 
+# The program's resource ids (dialogs, controls, menu commands, strings) as
+# shell variables, generated from the one header the program is built with.
+sed -nE 's/^#define[[:space:]]+([A-Z][A-Z0-9_]*)[[:space:]]+([0-9]+|0x[0-9A-Fa-f]+)[[:space:]]*$/\1=\2/p' \
+  "$top/devset/res/resource.h" >"$work/resource-ids.sh"
+grep -q '^IDC_TABS=' "$work/resource-ids.sh" || { echo "gui-e2e: no ids read from devset/res/resource.h"; exit 1; }
+# shellcheck source=/dev/null
+. "$work/resource-ids.sh"
+
 for f in qxdevset.exe qxgui-probe.exe qxsim-addprinter.exe qxportio.dll res/qxdevset_ENU.dll; do
   [ -f "$win/$f" ] || { echo "gui-e2e: $win/$f is missing"; exit 1; }
 done
 [ -x "$native/qxprinter-sim" ] || { echo "gui-e2e: $native/qxprinter-sim is missing"; exit 1; }
 
-xvfb= sim= probe_pid=
+xvfb= sim= probe_pid= saved_dialog_server=
+# The class registration of the shell's save dialog (changed by case 23).
+save_dialog_key='HKLM\Software\Classes\CLSID\{C0B4E2F3-BA21-4773-8DBA-335EC946EB8B}\InprocServer32'
 cleanup() {
   [ -n "$probe_pid" ] && { probe_send kill; probe_send quit; } 2>/dev/null
+  [ -n "$saved_dialog_server" ] &&
+    timeout 60 "$wine_run" "$win/qxgui-probe.exe" setup "$save_dialog_key" "" "$saved_dialog_server"
   [ -n "$sim" ] && kill "$sim" 2>/dev/null
   [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -196,7 +208,7 @@ no_box() { # no_box MS: no message box comes within MS
 }
 main=
 main_dialog() { # main_dialog: waits for the main dialog, its handle in $main
-  probe dialog "Device settings" 1002 30000 || { fail "no main dialog: ${R[*]}"; return 1; }
+  probe dialog "Device settings" $IDC_TABS 30000 || { fail "no main dialog: ${R[*]}"; return 1; }
   main=$(get hwnd)
 }
 # wait_idle: the main dialog is enabled again (no progress dialog or box).
@@ -210,10 +222,10 @@ wait_idle() {
 }
 combo_sel() { probe combo "$1" "$2" && get sel; }
 progress() { # progress TEXT [SHOT]: a progress dialog with TEXT appears
-  probe dialog Progress 1136 20000 || { fail "no progress dialog"; return 1; }
+  probe dialog Progress $IDC_PROGRESS_BAR 20000 || { fail "no progress dialog"; return 1; }
   local h
   h=$(get hwnd)
-  probe text "$h" 1137
+  probe text "$h" $IDC_PROGRESS_TEXT
   [ "${R[0]}" = "$1" ] || fail "progress text ${R[0]}, expected $1"
   [ -n "${2:-}" ] && shot "$2" "$h"
   progress_hwnd=$h
@@ -236,33 +248,34 @@ case_01() {
   case_ "start-up with a printer name (blanks around it)"
   mark
   start "  QX-7100 GUI  "
-  progress "$(msg 7007)" progress && ok "current settings read under the progress dialog"
+  progress "$(msg $IDS_PROGRESS_RETRIEVING)" progress && ok "current settings read under the progress dialog"
   main_dialog && {
     shot main "$main"
     wait_idle
     no_box 500 && ok "start-up read succeeded silently"
-    probe combo "$main" 1001
+    probe combo "$main" $IDC_PRINTER_LIST
     [ "$(get sel)" != -1 ] && [[ " ${R[*]} " == *"\"QX-7100 GUI\""* ]] || fail "printer list: ${R[*]}"
-    probe text "$main" 1001
+    probe text "$main" $IDC_PRINTER_LIST
     [ "${R[0]}" = '"QX-7100 GUI"' ] && ok "printer QX-7100 GUI selected" || fail "selected printer ${R[0]}"
     [[ " ${R[*]} " != *"Other Printer"* ]] || fail "a printer of another driver is listed"
     # The simulator holds auto power-off 24 (4 hours, entry 3) and print
     # position 3 (+1, entry 1).
-    [ "$(combo_sel "$main" 1011)" = 3 ] && [ "$(combo_sel "$main" 1018)" = 1 ] && ok "page shows the printer's values" ||
-      fail "page selections $(combo_sel "$main" 1011) $(combo_sel "$main" 1018), expected 3 1"
-    probe combo "$main" 1011
+    [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 3 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 1 ] && ok "page shows the printer's values" ||
+      fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 3 1"
+    probe combo "$main" $IDC_AUTO_OFF
     [ "$(get count)" = 6 ] && [ "$(get 'item 1')" = "$(msg 1016)" ] || fail "auto power-off entries: ${R[*]}"
     rec=$(since)
     [ "$(count '1B 69 53' "$rec")" -ge 1 ] && [ "$(count '1B 69 55 41 01' "$rec")" = 1 ] &&
       [ "$(count '1B 69 55 6D 01' "$rec")" = 1 ] && ok "status request and both queries reached the printer" ||
       fail "bytes at start-up: $rec"
-    probe tab "$main" 1002
+    probe tab "$main" "$IDC_TABS"
     [ "${R[0]}" = "sel 0 count 1" ] || fail "tabs: ${R[0]}"
-    probe tab "$main" 1002
+    # The start-up read runs before the dialog is shown; once it is, the
+    # focus goes to the tab control.
     probe focus "$main"
-    [ "$(get focus)" = "1002 SysTabControl32" ] && ok "the tab control has the focus" ||
-      echo "note: after the start-up the focus is on $(get focus), not on the tab control"
-    probe text "$main" 1004
+    [ "$(get focus)" = "$IDC_TABS SysTabControl32" ] && ok "the tab control has the focus after the start-up" ||
+      fail "after the start-up the focus is on $(get focus), not on the tab control"
+    probe text "$main" $IDC_APPLY
     [ "${R[0]}" = '"Apply"' ] || fail "split button text ${R[0]}"
   }
 }
@@ -294,11 +307,11 @@ case_04() {
   case_ "Ctrl+Tab and Ctrl+Shift+Tab with one tab"
   probe activate "$main"
   probe key ctrl+tab && sleep 0.3
-  probe tab "$main" 1002; t1=${R[0]}
+  probe tab "$main" "$IDC_TABS"; t1=${R[0]}
   probe focus "$main"; f1=$(get focus)
   probe key ctrl+shift+tab && sleep 0.3
-  probe tab "$main" 1002; t2=${R[0]}
-  [ "$t1" = "sel 0 count 1" ] && [ "$t2" = "sel 0 count 1" ] && [ "$f1" = "1002 SysTabControl32" ] &&
+  probe tab "$main" "$IDC_TABS"; t2=${R[0]}
+  [ "$t1" = "sel 0 count 1" ] && [ "$t2" = "sel 0 count 1" ] && [ "$f1" = "$IDC_TABS SysTabControl32" ] &&
     ok "the one tab stays selected and holds the focus" || fail "after Ctrl+Tab: $t1 / $f1; after Ctrl+Shift+Tab: $t2"
 }
 
@@ -306,24 +319,24 @@ case_05() {
   case_ "current settings"
   printer State=on AutoOff=48 Calibration=1
   mark
-  probe press "$main" 1003
-  progress "$(msg 7007)"
-  expect_box "$(msg 6501)" information "Device settings" 1 msgbox-information && ok "6501 shown"
+  probe press "$main" $IDC_CURRENT
+  progress "$(msg $IDS_PROGRESS_RETRIEVING)"
+  expect_box "$(msg $IDS_CURRENT_OK)" information "Device settings" 1 msgbox-information && ok "6501 shown"
   [ -n "${QX_GUI_DEBUG:-}" ] && { for i in 1 2 3 4 5 6; do probe windows; printf '  %s\n' "${R[@]}"; sleep 0.5; done; }
   wait_idle
-  [ "$(combo_sel "$main" 1011)" = 4 ] && [ "$(combo_sel "$main" 1018)" = 3 ] && ok "page shows 8 hours and -1" ||
-    fail "page selections $(combo_sel "$main" 1011) $(combo_sel "$main" 1018), expected 4 3"
+  [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 4 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 3 ] && ok "page shows 8 hours and -1" ||
+    fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 4 3"
 }
 
 case_06() {
   case_ "apply through the split button's main zone (one click applies once)"
-  probe select "$main" 1011 1 # 1 hour = 6
-  probe select "$main" 1018 0 # +2 = 4
+  probe select "$main" $IDC_AUTO_OFF 1 # 1 hour = 6
+  probe select "$main" $IDC_CALIBRATION 0 # +2 = 4
   rm -f "$last_settings"
   mark
   probe activate "$main"
-  probe click "$main" 1004 10 -7
-  progress "$(msg 7006)" && {
+  probe click "$main" $IDC_APPLY 10 -7
+  progress "$(msg $IDS_PROGRESS_APPLYING)" && {
     # Centred on the main dialog.
     probe rect "$main"; read -r mx my mw mh <<<"${R[0]}"
     probe rect "$progress_hwnd"; read -r px py pw ph <<<"${R[0]}"
@@ -333,7 +346,7 @@ case_06() {
     probe state "$main"
     [[ "${R[0]}" == *"enabled 0"* ]] && ok "main dialog disabled while it runs" || fail "main dialog during apply: ${R[0]}"
   }
-  expect_box "$(msg 6502)" information "Device settings" && ok "6502 shown"
+  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "6502 shown"
   wait_idle
   rec=$(since)
   [ "$(count '1B 69 55 41 00 06' "$rec")" = 1 ] && [ "$(count '1B 69 55 6D 00 04' "$rec")" = 1 ] &&
@@ -343,28 +356,28 @@ case_06() {
     ok "last settings stored" || fail "last-settings file: $(cat "$last_settings" 2>/dev/null)"
   # The button's own click notification (Enter on the dialog gives one)
   # still applies after a press of the main zone.
-  probe press "$main" 1004
-  expect_box "$(msg 6502)" information "Device settings" && ok "the click notification applies after a mouse apply"
+  probe press "$main" $IDC_APPLY
+  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "the click notification applies after a mouse apply"
   wait_idle
 }
 
 case_07() {
   case_ "apply by the menu and by Space on the button"
-  probe select "$main" 1011 2 # 2 hours = 12
+  probe select "$main" $IDC_AUTO_OFF 2 # 2 hours = 12
   mark
-  probe command "$main" 32781
-  expect_box "$(msg 6502)" information "Device settings" && ok "menu apply: 6502"
+  probe command "$main" $ID_FILE_APPLY
+  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "menu apply: $IDS_APPLY_OK"
   wait_idle
   [ "$(count '1B 69 55 41 00 0C' "$(since)")" = 1 ] || fail "menu apply bytes: $(since)"
   mark
   probe activate "$main"
-  probe setfocus "$main" 1004 && sleep 0.3
+  probe setfocus "$main" $IDC_APPLY && sleep 0.3
   probe key space
-  expect_box "$(msg 6502)" information "Device settings" && ok "Space on the focused button: 6502"
+  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "Space on the focused button: $IDS_APPLY_OK"
   wait_idle
   [ "$(count '1B 69 55 41 00 0C' "$(since)")" = 1 ] || fail "Space apply bytes: $(since)"
   probe activate "$main"
-  probe setfocus "$main" 1004 && sleep 0.3
+  probe setfocus "$main" $IDC_APPLY && sleep 0.3
   probe key down
   if probe popupmenu 10000; then
     ok "Down on the focused button opens the drop-down menu"
@@ -379,8 +392,8 @@ case_08() {
   case_ "the split button's drop-down zone offers only the command file"
   mark
   probe activate "$main"
-  autooff=$(printf '%02X' "$(cut -d' ' -f$(($(combo_sel "$main" 1011) + 1)) <<<'0 6 12 24 48 72')")
-  probe click "$main" 1004 -8 -7
+  autooff=$(printf '%02X' "$(cut -d' ' -f$(($(combo_sel "$main" "$IDC_AUTO_OFF") + 1)) <<<'0 6 12 24 48 72')")
+  probe click "$main" $IDC_APPLY -8 -7
   if probe popupmenu 10000; then
     menu=$(get hwnd)
     read -r _ _ mw mh <<<"$(get rect)"
@@ -389,11 +402,12 @@ case_08() {
     probe click "$menu" 0 20 8
     if probe filedialog 20000; then
       fd=$(get hwnd)
+      [ "$(get kind)" = item ] && ok "the shell's item dialog" || fail "file dialog kind $(get kind), expected item"
       [ "$(get name)" = '"qx-7100ut"' ] && ok "default name from the model identifier" || fail "file name $(get name)"
       [ "$(get filter)" = '"Command Files (*.bin)"' ] || fail "filter $(get filter)"
       shot file-save "$fd"
       cmdfile=$work/settings.bin
-      probe settext "$fd" 1148 "$(winpath "$cmdfile")" || probe settext "$fd" 1152 "$(winpath "$cmdfile")"
+      probe filename "$fd" "$(winpath "$cmdfile")"
       probe press "$fd" 1
       probe gone "$fd" 10000 || fail "file dialog stays open"
       no_box 1500
@@ -413,15 +427,15 @@ case_08() {
 case_09() {
   case_ "reset to factory defaults with its confirmation"
   mark
-  probe command "$main" 32783
-  expect_box "$(msg 6002)" none "Device settings" 2 msgbox-confirm && ok "confirmation 6002, cancelled"
+  probe command "$main" $ID_TOOLS_RESET
+  expect_box "$(msg $IDS_CONFIRM_RESET)" none "Device settings" 2 msgbox-confirm && ok "confirmation 6002, cancelled"
   [ "$boxbuttons" = "1 2" ] || fail "confirmation buttons $boxbuttons"
   sleep 0.5
   [ -z "$(since)" ] && ok "cancel sends nothing" || fail "cancelled reset sent $(since)"
-  probe command "$main" 32783
-  expect_box "$(msg 6002)" none "Device settings" 1
-  progress "$(msg 7008)"
-  expect_box "$(msg 6505)" information "Device settings" && ok "6505 shown"
+  probe command "$main" $ID_TOOLS_RESET
+  expect_box "$(msg $IDS_CONFIRM_RESET)" none "Device settings" 1
+  progress "$(msg $IDS_PROGRESS_INITIALIZING)"
+  expect_box "$(msg $IDS_RESET_OK)" information "Device settings" && ok "6505 shown"
   wait_idle
   [ "$(count '1B 69 55 69' "$(since)")" = 1 ] && ok "reset command sent once" || fail "reset bytes: $(since)"
 }
@@ -429,28 +443,29 @@ case_09() {
 case_22() {
   case_ "print printer information (command 32789)"
   mark
-  probe command "$main" 32789
-  expect_box "$(msg 6008)" none "Device settings" 2 && ok "confirmation 6008, cancelled"
+  probe command "$main" $ID_PRINT_PRINTER_INFO
+  expect_box "$(msg $IDS_CONFIRM_PRINT_INFO)" none "Device settings" 2 && ok "confirmation 6008, cancelled"
   sleep 0.5
   [ -z "$(since)" ] || fail "cancelled print information sent $(since)"
-  probe command "$main" 32789
-  expect_box "$(msg 6008)" none "Device settings" 1
-  expect_box "$(msg 6504)" information "Device settings" && ok "6504 shown"
+  probe command "$main" $ID_PRINT_PRINTER_INFO
+  expect_box "$(msg $IDS_CONFIRM_PRINT_INFO)" none "Device settings" 1
+  expect_box "$(msg $IDS_COMMAND_SENT)" information "Device settings" && ok "6504 shown"
   wait_idle
   [ "$(count '1B 69 55 4E' "$(since)")" = 1 ] && ok "print information command sent once" || fail "bytes: $(since)"
 }
 
 case_10() {
   case_ "export and import through the file dialogs"
-  probe select "$main" 1011 5 # 12 hours
-  probe select "$main" 1018 4 # -2
+  probe select "$main" $IDC_AUTO_OFF 5 # 12 hours
+  probe select "$main" $IDC_CALIBRATION 4 # -2
   export_file=$work/exported.dat
-  probe command "$main" 32774
+  probe command "$main" $ID_FILE_EXPORT
   if probe filedialog 20000; then
     fd=$(get hwnd)
+    [ "$(get kind)" = item ] || fail "export dialog kind $(get kind), expected item"
     [ "$(get name)" = '"qx-7100ut"' ] || fail "export file name $(get name)"
     [ "$(get filter)" = '"Config Files (*.dat)"' ] || fail "export filter $(get filter)"
-    probe settext "$fd" 1148 "$(winpath "$export_file")" || probe settext "$fd" 1152 "$(winpath "$export_file")"
+    probe filename "$fd" "$(winpath "$export_file")"
     probe press "$fd" 1
     probe gone "$fd" 10000
     no_box 1500 && wait_ini "$export_file" FileVersion 100 && [ "$(ini_value "$export_file" AutoOff)" = 5 ] && [ "$(ini_value "$export_file" Calibration)" = 4 ] &&
@@ -460,66 +475,95 @@ case_10() {
   else
     fail "no export dialog"
   fi
-  probe select "$main" 1011 0
-  probe select "$main" 1018 2
-  probe command "$main" 32773
+  probe select "$main" $IDC_AUTO_OFF 0
+  probe select "$main" $IDC_CALIBRATION 2
+  probe command "$main" $ID_FILE_IMPORT
   if probe filedialog 20000; then
     fd=$(get hwnd)
+    [ "$(get kind)" = item ] || fail "import dialog kind $(get kind), expected item"
+    [ "$(get filter)" = '"Config Files (*.dat)"' ] || fail "import filter $(get filter)"
     shot file-open "$fd"
-    probe settext "$fd" 1148 "$(winpath "$export_file")" || probe settext "$fd" 1152 "$(winpath "$export_file")"
+    probe filename "$fd" "$(winpath "$export_file")"
     probe press "$fd" 1
     probe gone "$fd" 10000
-    no_box 1500 && [ "$(combo_sel "$main" 1011)" = 5 ] && [ "$(combo_sel "$main" 1018)" = 4 ] &&
+    no_box 1500 && [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 5 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 4 ] &&
       ok "imported silently, page shows the file's selections" ||
-      fail "after import: $(combo_sel "$main" 1011) $(combo_sel "$main" 1018)"
+      fail "after import: $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION")"
   else
     fail "no import dialog"
   fi
   # A file of another model is refused with 5025 and changes nothing.
   sed 's/^DriverName=.*/DriverName=QX-7100W/' "$export_file" >"$work/other.dat"
-  probe select "$main" 1011 1
-  probe command "$main" 32773
+  probe select "$main" $IDC_AUTO_OFF 1
+  probe command "$main" $ID_FILE_IMPORT
   if probe filedialog 20000; then
     fd=$(get hwnd)
-    probe settext "$fd" 1148 "$(winpath "$work/other.dat")" || probe settext "$fd" 1152 "$(winpath "$work/other.dat")"
+    probe filename "$fd" "$(winpath "$work/other.dat")"
     probe press "$fd" 1
-    expect_box "$(msg 5025)" error "Device settings" && ok "another model's file: 5025"
-    [ "$(combo_sel "$main" 1011)" = 1 ] || fail "refused import changed the page"
+    expect_box "$(msg $IDS_IMPORT_WRONG_PRINTER)" error "Device settings" && ok "another model's file: $IDS_IMPORT_WRONG_PRINTER"
+    [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 1 ] || fail "refused import changed the page"
   fi
+  wait_idle
+}
+
+case_23() {
+  case_ "the common dialog when the shell's item dialog cannot be created"
+  # Its class registration points at a library that does not exist, for
+  # this case only (restored below, and on exit).
+  probe regget "$save_dialog_key" "" && saved_dialog_server=$(get value) ||
+    { fail "no registration of the save dialog: ${R[*]}"; return; }
+  probe regset "$save_dialog_key" "" qx-missing-dialog.dll
+  fallback_file=$work/fallback.dat
+  probe command "$main" "$ID_FILE_EXPORT"
+  if probe filedialog 20000; then
+    fd=$(get hwnd)
+    [ "$(get kind)" = common ] && ok "the common dialog instead" || fail "file dialog kind $(get kind), expected common"
+    [ "$(get name)" = '"qx-7100ut"' ] && [ "$(get filter)" = '"Config Files (*.dat)"' ] &&
+      ok "same default name and filter" || fail "name $(get name), filter $(get filter)"
+    shot file-save-common "$fd"
+    probe filename "$fd" "$(winpath "$fallback_file")"
+    probe press "$fd" 1
+    probe gone "$fd" 10000
+    no_box 1500 && wait_ini "$fallback_file" FileVersion 100 && ok "exported through the common dialog" ||
+      fail "exported file: $(cat "$fallback_file" 2>/dev/null)"
+  else
+    fail "no file dialog without the item dialog"
+  fi
+  probe regset "$save_dialog_key" "" "$saved_dialog_server" && saved_dialog_server=
   wait_idle
 }
 
 case_11() {
   case_ "option settings"
   before=$(ini_value "$app/qxdevset.ini" NoDisplayStartupError)
-  probe command "$main" 32793
-  if probe dialog "Option Settings" 1130 10000; then
+  probe command "$main" $ID_TOOLS_OPTIONS
+  if probe dialog "Option Settings" $IDC_NO_DISPLAY 10000; then
     od=$(get hwnd)
     shot option "$od"
     probe layout "$od" option || { printf '  %s\n' "${R[@]}"; fail "option dialog layout"; }
-    probe check "$od" 1130
+    probe check "$od" $IDC_NO_DISPLAY
     [ "$(get checked)" = 0 ] || fail "box ticked for the value $before"
-    probe check "$od" 1130 1
+    probe check "$od" $IDC_NO_DISPLAY 1
     probe press "$od" 1
     probe gone "$od" 10000
     wait_ini "$app/qxdevset.ini" NoDisplayStartupError 1 && ok "OK with the box ticked writes 1" ||
       fail "NoDisplayStartupError=$(ini_value "$app/qxdevset.ini" NoDisplayStartupError)"
   fi
-  probe command "$main" 32793
-  if probe dialog "Option Settings" 1130 10000; then
+  probe command "$main" $ID_TOOLS_OPTIONS
+  if probe dialog "Option Settings" $IDC_NO_DISPLAY 10000; then
     od=$(get hwnd)
-    probe check "$od" 1130
+    probe check "$od" $IDC_NO_DISPLAY
     [ "$(get checked)" = 1 ] || fail "box not ticked for 1"
-    probe check "$od" 1130 0
+    probe check "$od" $IDC_NO_DISPLAY 0
     probe press "$od" 2
     probe gone "$od" 10000
     sleep 1
     [ "$(ini_value "$app/qxdevset.ini" NoDisplayStartupError)" = 1 ] && ok "Cancel writes nothing" || fail "Cancel wrote"
   fi
-  probe command "$main" 32793
-  if probe dialog "Option Settings" 1130 10000; then
+  probe command "$main" $ID_TOOLS_OPTIONS
+  if probe dialog "Option Settings" $IDC_NO_DISPLAY 10000; then
     od=$(get hwnd)
-    probe check "$od" 1130 0
+    probe check "$od" $IDC_NO_DISPLAY 0
     probe press "$od" 1
     probe gone "$od" 10000
     wait_ini "$app/qxdevset.ini" NoDisplayStartupError 0 || fail "clearing the box did not write 0"
@@ -529,12 +573,12 @@ case_11() {
 case_12() {
   case_ "about"
   for how in menu system; do
-    if [ $how = menu ]; then probe command "$main" 32780; else probe post "$main" 0x112 0x10 0; fi
-    if probe dialog "Version Information" 1134 10000; then
+    if [ $how = menu ]; then probe command "$main" "$ID_HELP_ABOUT"; else probe post "$main" 0x112 "$IDM_ABOUTBOX" 0; fi
+    if probe dialog "Version Information" $IDC_VERSION 10000; then
       ad=$(get hwnd)
       [ $how = menu ] && { shot about "$ad"; probe layout "$ad" about || { printf '  %s\n' "${R[@]}"; fail "about layout"; }; }
-      probe text "$ad" 1134; v=${R[0]}
-      probe text "$ad" 1135; n=${R[0]}
+      probe text "$ad" "$IDC_VERSION"; v=${R[0]}
+      probe text "$ad" "$IDC_NOTICE"; n=${R[0]}
       [ "$v" = '"Version 1.0.0"' ] && [ "$n" = '"Copyright (C) 2014"' ] && ok "about from the $how menu: $v $n" ||
         fail "about texts $v $n"
       probe press "$ad" 1
@@ -548,13 +592,13 @@ case_12() {
 case_13() {
   case_ "a printer that does not answer; the dialog stays usable"
   printer State=off
-  probe press "$main" 1003
-  expect_box "$(msg 5008)" error "Device settings" && ok "current settings: 5008"
+  probe press "$main" $IDC_CURRENT
+  expect_box "$(msg $IDS_CURRENT_FAILED)" error "Device settings" && ok "current settings: $IDS_CURRENT_FAILED"
   wait_idle
-  probe command "$main" 32781
+  probe command "$main" $ID_FILE_APPLY
   # With no answer the apply runs through all its port windows first.
   probe msgbox 100000
-  expect_box "$(msg 5009)" error "Device settings" && ok "apply: 5009"
+  expect_box "$(msg $IDS_APPLY_FAILED)" error "Device settings" && ok "apply: $IDS_APPLY_FAILED"
   wait_idle
   printer State=on
 }
@@ -562,13 +606,13 @@ case_13() {
 case_14() {
   case_ "the simulator drops the connection in the middle of an apply"
   cp "$last_settings" "$work/last.before"
-  probe select "$main" 1011 3
+  probe select "$main" $IDC_AUTO_OFF 3
   printer State=on DropAfter=12
-  probe command "$main" 32781
+  probe command "$main" $ID_FILE_APPLY
   h=
   probe msgbox 45000 && t=$(get text) && h=$(get hwnd)
   if [ -n "${h:-}" ]; then
-    [ "$t" != "$(msg 6502)" ] && [ "$(get icon)" = error ] && ok "failure shown: $t" || fail "after a dropped connection: $t"
+    [ "$t" != "$(msg $IDS_APPLY_OK)" ] && [ "$(get icon)" = error ] && ok "failure shown: $t" || fail "after a dropped connection: $t"
     probe press "$h" 1
     probe gone "$h" 10000
   fi
@@ -588,28 +632,28 @@ case_15() {
 case_16() {
   case_ "printer name in quotation marks"
   start '"QX-7100 GUI"'
-  expect_box "$(msg 5002)" error Error 1 msgbox-error && ok "5002"
+  expect_box "$(msg $IDS_PRINTER_NOT_FOUND)" error Error 1 msgbox-error && ok "5002"
   ended && no_box 200
 }
 
 case_17() {
   case_ "printer of a driver outside the model list"
   start "Other Printer"
-  expect_box "$(msg 5002)" error Error && ok "5002"
+  expect_box "$(msg $IDS_PRINTER_NOT_FOUND)" error Error && ok "5002"
   ended
 }
 
 case_18() {
   case_ "no printer name: the selection dialog"
   start ""
-  if probe dialog "Device settings" 1126 30000; then
+  if probe dialog "Device settings" $IDC_SELECT_LIST 30000; then
     sd=$(get hwnd)
     shot select "$sd"
     probe layout "$sd" select || { printf '  %s\n' "${R[@]}"; fail "selection dialog layout"; }
-    probe combo "$sd" 1126
+    probe combo "$sd" $IDC_SELECT_LIST
     entries=$(printf '%s\n' "${R[@]}" | sed -n 's/^item [0-9]* //p' | tr '\n' ' ')
     [ "$entries" = '"QX-7100 A-Offline" "QX-7100 GUI" "QX-7100 Parallel" ' ] || fail "entries $entries"
-    probe text "$sd" 1126
+    probe text "$sd" $IDC_SELECT_LIST
     [ "${R[0]}" = '"QX-7100 GUI"' ] && ok "the offline printer is passed over" || fail "preselected ${R[0]}"
     probe press "$sd" 2
     ended && no_box 300 && ok "Cancel ends silently"
@@ -617,13 +661,13 @@ case_18() {
     fail "no selection dialog"
   fi
   start ""
-  if probe dialog "Device settings" 1126 30000; then
+  if probe dialog "Device settings" $IDC_SELECT_LIST 30000; then
     probe press "$(get hwnd)" 1
     main_dialog && {
-      probe text "$main" 1001
+      probe text "$main" $IDC_PRINTER_LIST
       [ "${R[0]}" = '"QX-7100 GUI"' ] && ok "OK starts on the selected printer" || fail "printer ${R[0]}"
       wait_idle
-      probe press "$main" 1005
+      probe press "$main" $IDC_EXIT
       ended && ok "Exit ends the program"
     }
   fi
@@ -632,14 +676,14 @@ case_18() {
 case_19() {
   case_ "printer on a parallel port"
   start "QX-7100 Parallel"
-  t=$(printf '"%s\\n%s"' "$(msg 5011 | sed 's/^"//;s/"$//')" "$(msg 5005 | sed 's/^"//;s/"$//')")
+  t=$(printf '"%s\\n%s"' "$(msg $IDS_STARTUP_NOT_USB | sed 's/^"//;s/"$//')" "$(msg $IDS_STARTUP_USE_PREVIOUS | sed 's/^"//;s/"$//')")
   # The start-up read fails inside the dialog's initialisation: the message
   # comes before the dialog is shown.
   expect_box "$t" warning "Device settings" 1 msgbox-warning && ok "start-up message 5011 with the previous settings"
   main_dialog
   wait_idle
-  probe press "$main" 1003
-  expect_box "$(msg 5012)" error "Device settings" && ok "current settings: 5012"
+  probe press "$main" $IDC_CURRENT
+  expect_box "$(msg $IDS_NOT_USB)" error "Device settings" && ok "current settings: $IDS_NOT_USB"
   wait_idle
   probe post "$main" 0x10 0 0 # close box
   ended && ok "closed by the close box"
@@ -670,12 +714,12 @@ case_20() {
 case_21() {
   case_ "non-administrator"
   probe start-limited "$exe" "QX-7100 GUI" && pid=$(get pid) && {
-    expect_box "$(msg 5001)" error Error && ok "5001 for a user without administrator rights"
+    expect_box "$(msg $IDS_NOT_ADMINISTRATOR)" error Error && ok "5001 for a user without administrator rights"
     ended
   } || echo "note: a token without administrator rights cannot be made here: ${R[*]}"
 }
 
-for n in ${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 11 12 13 14 15 16 17 18 19 20 21}; do "case_$(printf %02d "$((10#$n))")"; done
+for n in ${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 23 11 12 13 14 15 16 17 18 19 20 21}; do "case_$(printf %02d "$((10#$n))")"; done
 
 probe kill
 echo "screenshots: $(ls "$screens" | tr '\n' ' ')"

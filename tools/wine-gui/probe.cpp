@@ -15,6 +15,7 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
+#include <dlgs.h>
 // clang-format on
 #include <fcntl.h>
 #include <io.h>
@@ -27,6 +28,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "res/resource.h"
 
 namespace {
 
@@ -171,6 +174,40 @@ RECT ClientRectOf(HWND child, HWND reference) {
   return r;
 }
 
+// The file name box of a file dialog: the common dialog's edit (edt1) or
+// combo box (cmb13), else the first visible edit field that is not part of
+// a combo box other than cmb13 (the item dialog's name box).
+HWND FileNameBox(HWND dialog) {
+  if (HWND w = Descendant(dialog, cmb13)) return w;
+  if (HWND w = Descendant(dialog, edt1)) return w;
+  for (HWND c : Descendants(dialog)) {
+    if (ClassOf(c) == L"Edit" && IsWindowVisible(c) && ClassOf(GetParent(c)) != L"ComboBox") return c;
+  }
+  for (HWND c : Descendants(dialog)) {
+    if (ClassOf(c) == L"ComboBox" && IsWindowVisible(c)) {
+      for (HWND e : Descendants(c)) {
+        if (ClassOf(e) == L"Edit") return c;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The selected file type of a file dialog: the selection of the drop-down
+// list whose entry names a pattern ("... (*.bin)").
+std::wstring FileTypeText(HWND dialog) {
+  for (HWND c : Descendants(dialog)) {
+    if (ClassOf(c) != L"ComboBox") continue;
+    LRESULT sel = Send(c, CB_GETCURSEL, 0, 0);
+    LRESULT length = sel >= 0 ? Send(c, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) : -1;
+    if (length < 0 || length > 510) continue;
+    wchar_t text[512] = {};
+    Send(c, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text));
+    if (std::wcsstr(text, L"(*.") != nullptr) return text;
+  }
+  return {};
+}
+
 // --- icon colour ------------------------------------------------------------
 
 // The message box icon read back from the screen: the standard icons differ
@@ -302,31 +339,44 @@ const std::vector<Layout>& Layouts() {
       {"main",
        396,
        324,
-       {{1000, 8, 5, 51, 10},
-        {1001, 59, 3, 170, -1},
-        {1003, 289, 3, 100, 14},
-        {1002, 7, 20, 382, 276},
-        {1096, 9, 36, 376, 258},
-        {1004, 245, 303, 70, 14},
-        {1005, 319, 303, 70, 14}},
-       1096,
-       {{1006, 8, 9, 362, 32},
-        {1010, 23, 23, 150, 10},
-        {1011, 179, 20, 174, -1},
-        {1036, 8, 48, 362, 75},
-        {1012, 23, 62, 150, 10},
-        {1018, 179, 59, 174, -1},
-        {1015, 23, 82, 330, 9},
-        {1013, 23, 91, 330, 9},
-        {1014, 23, 100, 330, 18}}},
+       {{IDC_PRINTER_LABEL, 8, 5, 51, 10},
+        {IDC_PRINTER_LIST, 59, 3, 170, -1},
+        {IDC_CURRENT, 289, 3, 100, 14},
+        {IDC_TABS, 7, 20, 382, 276},
+        {IDC_PAGE_PLACE, 9, 36, 376, 258},
+        {IDC_APPLY, 245, 303, 70, 14},
+        {IDC_EXIT, 319, 303, 70, 14}},
+       IDC_PAGE_PLACE,
+       {{IDC_POWER_GROUP, 8, 9, 362, 32},
+        {IDC_AUTO_OFF_LABEL, 23, 23, 150, 10},
+        {IDC_AUTO_OFF, 179, 20, 174, -1},
+        {IDC_ADJUST_GROUP, 8, 48, 362, 75},
+        {IDC_CALIBRATION_LABEL, 23, 62, 150, 10},
+        {IDC_CALIBRATION, 179, 59, 174, -1},
+        {IDC_DESCRIPTION_TITLE, 23, 82, 330, 9},
+        {IDC_DESCRIPTION_LINE1, 23, 91, 330, 9},
+        {IDC_DESCRIPTION_LINE2, 23, 100, 330, 18}}},
       {"select",
        182,
        68,
-       {{1127, 7, 7, 168, 17}, {1126, 7, 26, 168, -1}, {1, 32, 47, 55, 14}, {2, 91, 47, 55, 14}},
+       {{IDC_SELECT_LABEL, 7, 7, 168, 17},
+        {IDC_SELECT_LIST, 7, 26, 168, -1},
+        {IDOK, 32, 47, 55, 14},
+        {IDCANCEL, 91, 47, 55, 14}},
        0,
        {}},
-      {"option", 235, 68, {{1130, 10, 16, 218, 18}, {1, 61, 48, 55, 14}, {2, 120, 48, 55, 14}}, 0, {}},
-      {"about", 232, 83, {{1134, 40, 25, 185, 12}, {1135, 40, 41, 185, 17}, {1, 88, 63, 55, 14}}, 0, {}},
+      {"option",
+       235,
+       68,
+       {{IDC_NO_DISPLAY, 10, 16, 218, 18}, {IDOK, 61, 48, 55, 14}, {IDCANCEL, 120, 48, 55, 14}},
+       0,
+       {}},
+      {"about",
+       232,
+       83,
+       {{IDC_VERSION, 40, 25, 185, 12}, {IDC_NOTICE, 40, 41, 185, 17}, {IDOK, 88, 63, 55, 14}},
+       0,
+       {}},
       {"progress", 192, 49, {}, 0, {}},
   };
   return all;
@@ -524,6 +574,30 @@ bool SetRegistry(const std::string& path, const std::string& name, const std::st
   return status == ERROR_SUCCESS;
 }
 
+bool GetRegistry(const std::string& path, const std::string& name, std::wstring& value, std::string& error) {
+  HKEY root = nullptr;
+  std::string rest;
+  if (path.rfind("HKLM\\", 0) == 0) {
+    root = HKEY_LOCAL_MACHINE;
+  } else if (path.rfind("HKCU\\", 0) == 0) {
+    root = HKEY_CURRENT_USER;
+  } else {
+    error = "key must start with HKLM\\ or HKCU\\";
+    return false;
+  }
+  rest = path.substr(5);
+  wchar_t data[1024] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  if (RegGetValueW(root, Wide(rest).c_str(), Wide(name).c_str(),
+                   RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data,
+                   &size) != ERROR_SUCCESS) {
+    error = "cannot read " + path + " " + name;
+    return false;
+  }
+  value = data;
+  return true;
+}
+
 void PrintMessageBox(HWND box) {
   std::printf("hwnd %s\n", Hex(box).c_str());
   std::printf("caption %s\n", Quote(TextOf(box)).c_str());
@@ -653,12 +727,12 @@ void Dispatch(const std::vector<std::string>& a) {
       PrintMessageBox(w);
     }
   } else if (verb == "filedialog") {
-    // filedialog TIMEOUT: a visible dialog with a file name box (edit 1152
-    // or combo box 1148) and an OK button.
+    // filedialog TIMEOUT: a visible dialog with a file name box and an OK
+    // button; "kind common" for the older common dialog (with its folder
+    // box "Save in:" / "Look in:"), "kind item" for the shell's item dialog.
     HWND w = WaitFor(Number(arg(1)), []() -> HWND {
       for (HWND t : TopLevel()) {
-        if (IsWindowVisible(t) && IsDialog(t) && (Descendant(t, 1148) || Descendant(t, 1152)) &&
-            GetDlgItem(t, IDOK))
+        if (IsWindowVisible(t) && IsDialog(t) && FileNameBox(t) != nullptr && Descendant(t, IDOK) != nullptr)
           return t;
       }
       return nullptr;
@@ -666,20 +740,18 @@ void Dispatch(const std::vector<std::string>& a) {
     if (w == nullptr) {
       error = "no file dialog";
     } else {
-      HWND name = Descendant(w, 1148);
-      if (name == nullptr) name = Descendant(w, 1152);
       std::printf("hwnd %s\ncaption %s\nname %s\n", Hex(w).c_str(), Quote(TextOf(w)).c_str(),
-                  Quote(TextOf(name)).c_str());
-      HWND filter = Descendant(w, 1136);
-      if (filter != nullptr) {
-        LRESULT sel = Send(filter, CB_GETCURSEL, 0, 0);
-        wchar_t text[512] = {};
-        if (sel >= 0 && Send(filter, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) < 511) {
-          Send(filter, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text));
-        }
-        std::printf("filter %s\n", Quote(text).c_str());
-      }
+                  Quote(TextOf(FileNameBox(w))).c_str());
+      std::printf("kind %s\n", Descendant(w, cmb2) != nullptr ? "common" : "item");
+      std::printf("filter %s\n", Quote(FileTypeText(w)).c_str());
     }
+  } else if (verb == "filename") {
+    // filename HWND PATH: types PATH into the file dialog's name box.
+    HWND box = FileNameBox(Handle(arg(1)));
+    if (box == nullptr)
+      error = "no file name box";
+    else
+      Send(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(arg(2)).c_str()));
   } else if (verb == "gone") {
     // gone HWND TIMEOUT: waits until the window is closed or hidden.
     HWND h = Handle(arg(1));
@@ -853,6 +925,11 @@ void Dispatch(const std::vector<std::string>& a) {
     if (bad > 0) error = std::to_string(bad) + " differences";
   } else if (verb == "regset") {
     SetRegistry(arg(1), arg(2), arg(3), error);
+  } else if (verb == "regget") {
+    // regget KEY NAME: a string value ("" names the key's default value),
+    // printed as it is.
+    std::wstring value;
+    if (GetRegistry(arg(1), arg(2), value, error)) std::printf("value %s\n", Utf8(value).c_str());
   } else if (verb == "selftest") {
     // selftest TEXT STYLE: a message box of the probe itself, to try the
     // harness without the settings program.

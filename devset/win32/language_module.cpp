@@ -1,16 +1,13 @@
-// Language resources on Windows: the resource-only library, read as data.
+// Language resources on Windows: the resource-only library, mapped as data.
 // Its string table is read block by block (16 strings per RT_STRING block,
 // each a 16-bit length followed by that many UTF-16 units).
-#include <windows.h>
-
-#include "app/language.h"
-#include "win32/framework.h"
+#include "win32/language_module.h"
 
 namespace qx::devset {
+namespace win {
 namespace {
 
 struct EnumState {
-  HMODULE module;
   StringTable* table;
 };
 
@@ -39,24 +36,29 @@ BOOL CALLBACK OnStringBlock(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR 
 
 }  // namespace
 
-std::u16string LanguageFileExtension() { return u".dll"; }
-
-namespace win {
+HMODULE LoadLanguageResourceFile(const std::u16string& path) {
+  if (path.empty()) return nullptr;
+  std::wstring wide(path.begin(), path.end());
+  // Mapped as an image resource so that the dialog, menu and icon functions
+  // find its resources as in a loaded module; as a data file so that
+  // nothing of it runs.
+  return LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+}
 
 StringTable ReadStringTable(HMODULE module) {
   StringTable table;
-  EnumState state{module, &table};
+  EnumState state{&table};
   EnumResourceNamesW(module, MAKEINTRESOURCEW(6), OnStringBlock, reinterpret_cast<LONG_PTR>(&state));
   return table;
 }
 
 }  // namespace win
 
+std::u16string LanguageFileExtension() { return u".dll"; }
+
 std::optional<StringTable> LoadLanguageModule(const std::u16string& base) {
   if (base.empty()) return std::nullopt;
-  std::wstring path(base.begin(), base.end());
-  path += L".dll";
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = win::LoadLanguageResourceFile(base + LanguageFileExtension());
   if (module == nullptr) return std::nullopt;
   StringTable table = win::ReadStringTable(module);
   FreeLibrary(module);
