@@ -10,8 +10,10 @@
 
 #include "caps_query.h"
 #include "qx/platform/dynlib.h"
+#include "qx/platform/program_files.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/wide_to_ansi.h"
+#include "qx/version.h"
 #include "qxcaps/core_abi.h"
 
 namespace {
@@ -21,13 +23,15 @@ using Query = std::int32_t(QX_STDCALL*)(const char*, const char*, std::uint16_t,
 constexpr char kUsage[] =
     "Usage: qxcaps-query [--library PATH] [--x-dpi N] [--y-dpi N] [--rotated]\n"
     "Loads the capabilities library (default: " QX_CAPS_FILE_NAME
-    " beside this program), which\n"
+    " beside this program, else the\n"
+    "installed one), which\n"
     "loads the driver core from the subfolder \"3\" of the printer-driver directory\n"
     "(portable build: QX_DRIVER_DIR, else the host description), and prints the\n"
     "answer to every capability code and the media list as a table.\n"
     "  --x-dpi N, --y-dpi N  resolution of the job's device mode (dmPrintQuality,\n"
     "                        dmYResolution); twice the model's doubles dot values\n"
-    "  --rotated             set the orientation flag of the device mode\n";
+    "  --rotated             set the orientation flag of the device mode\n"
+    "  --version             print the version and exit\n";
 
 int Get16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 unsigned GetU16(const std::uint8_t* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
@@ -76,6 +80,9 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       (void)std::fputs(kUsage, stdout);
       return 0;
+    } else if (arg == "--version") {
+      (void)std::fputs("qxcaps-query " QX_VERSION "\n", stdout);
+      return 0;
     } else if (arg == "--library" && i + 1 < argc) {
       library = argv[++i];
     } else if ((arg == "--x-dpi" || arg == "--y-dpi") && i + 1 < argc &&
@@ -88,11 +95,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (library.empty()) {
-    const std::string self = argv[0];
-    const std::size_t slash = self.find_last_of("/\\");
-    library = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + QX_CAPS_FILE_NAME;
-  }
+  if (library.empty()) library = qx::SharedLibraryToLoad(QX_CAPS_BASE_NAME, QX_VERSION_MAJOR);
 
   qx::LibraryHandle handle = qx::LoadDynamicLibrary(library);
   if (handle == nullptr) {

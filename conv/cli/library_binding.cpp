@@ -4,12 +4,13 @@
 
 #include "qx/platform/dynlib.h"
 #include "qx/platform/program_files.h"
+#include "qx/version.h"
 
 namespace qx::conv {
 
 ConverterLibrary::~ConverterLibrary() { FreeDynamicLibrary(handle_); }
 
-std::string ConverterLibrary::DefaultPath() { return ProgramDirectory() + SharedLibraryFileName("qxtconv"); }
+std::string ConverterLibrary::DefaultPath() { return SharedLibraryToLoad("qxtconv", QX_VERSION_MAJOR); }
 
 bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   FreeDynamicLibrary(handle_);

@@ -32,7 +32,7 @@ struct ConverterLibrary {
   // Loads the library at `path` and binds all twelve exports. On failure
   // `error` says what is missing and nothing stays loaded.
   bool Load(const std::string& path, std::string& error);
-  // The library installed beside the running program.
+  // The library beside the running program, else the installed one.
   static std::string DefaultPath();
 
  private:

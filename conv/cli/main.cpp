@@ -14,6 +14,7 @@
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
 #include "qx/platform/system_info.h"
+#include "qx/version.h"
 
 namespace {
 
@@ -44,9 +45,11 @@ const char kUsage[] =
     "                      (portable build: sets QX_DRIVER_DIR; on Windows the spooler's\n"
     "                      directory is always used)\n"
     "  --init TEXT         initialization string passed to Initialize (default empty)\n"
-    "  --library PATH      converter library to load (default: the one beside qxtconv)\n"
+    "  --library PATH      converter library to load (default: the one beside qxtconv,\n"
+    "                      else the installed one)\n"
     "  -q, --quiet         print nothing on success\n"
     "  -h, --help          this text\n"
+    "  --version           print the version and exit\n"
     "\n"
     "Exit status: 0 when the library reports success, 1 when it reports failure,\n"
     "2 for a usage error or an output that is the source file (nothing is written).\n";
@@ -132,6 +135,9 @@ int main(int argc, char** argv) {
     };
     if (a == "-h" || a == "--help") {
       std::printf(kUsage, qx::conv::kPreviewUsage);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("qxtconv %s\n", QX_VERSION);
       return 0;
     } else if (a == "-q" || a == "--quiet") {
       quiet = true;

@@ -34,6 +34,8 @@ std::optional<Options> ParseArgs(int argc, char** argv, std::string& error, bool
     };
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "-y" || a == "--yes") {
       o.yes = true;
     } else if (a == "-v" || a == "--verbose") {

@@ -26,6 +26,7 @@ struct Options {
   bool verbose = false;
   bool json = false;
   bool help = false;
+  bool version = false;
 
   // More than one printer may be chosen: --all, --printers-from or
   // --printer more than once. The results are then reported per printer

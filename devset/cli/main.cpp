@@ -24,12 +24,14 @@
 #include "comm/host.h"
 #include "comm/message_ids.h"
 #include "items/combo.h"
+#include "qx/install_dirs.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/interrupt.h"
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_notes.h"
+#include "qx/version.h"
 #include "ui/files.h"
 #include "ui/page.h"
 
@@ -79,8 +81,10 @@ const char* const kHelp =
     "  --json               print one JSON document with the results (keys in\n"
     "                       the README) instead of text\n"
     "  --dir DIR            folder holding qxdevset.ini, res/ and the last-settings\n"
-    "                       files (default: the folder of this program)\n"
+    "                       files (default: the folder of this program" QX_DEVSET_DIR_HELP
+    ")\n"
     "  -h, --help           show this text\n"
+    "  --version            print the version and exit\n"
     "\n"
     "A value that is not one of a setting's entries (from FILE, the last-settings\n"
     "file or the printer) is refused by apply, import --apply, save-command and\n"
@@ -217,6 +221,10 @@ int Cli::Run(int argc, char** argv) {
     (void)std::fputs(kHelp, stdout);  // checked with the rest of the output in main
     return kExitOk;
   }
+  if (o_.version) {
+    (void)std::fputs("qxdevset-cli " QX_VERSION "\n", stdout);
+    return kExitOk;
+  }
   if (!IsKnownCommand(o_.command)) {
     const std::string what = o_.command.empty() ? "no command given" : "unknown command " + o_.command;
     return Stop(kExitUsage, u"qxdevset-cli: " + FromUtf8(what) + u"\n(see qxdevset-cli --help)");
@@ -234,6 +242,10 @@ int Cli::Run(int argc, char** argv) {
     if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
   } else {
     folder = ModuleFolder(ModuleFilePath());
+    // An installed system keeps the files in a folder of its own.
+    if (FindSettingsFile(folder + u"qxdevset.exe").empty() && *QX_DEVSET_DEFAULT_DIR != '\0') {
+      folder = FromUtf8(QX_DEVSET_DEFAULT_DIR "/");
+    }
   }
   const std::u16string modulePath = folder + u"qxdevset.exe";
 

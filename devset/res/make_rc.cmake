@@ -1,6 +1,6 @@
 # Turns the string table source (strings_enu.lng) into a resource script for
 # windres: cmake -DIN=strings_enu.lng -DOUT=strings_enu.rc -P make_rc.cmake
-# With -DLAYOUT=dialogs_enu.rc the dialogs, menus, icons and version
+# With -DLAYOUT=dialogs_enu.rc the dialog, menu and icon
 # resource of that file follow the string table; its @RES_DIR@ becomes the
 # folder of the layout file (where the icons are). The script includes
 # resource.h (the ids of the layout), so it is compiled with this folder on

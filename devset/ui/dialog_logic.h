@@ -121,8 +121,7 @@ bool OptionBoxTicked(const std::u16string& settingsFile);
 // settings file).
 std::optional<std::u16string> ApplyOptionResult(int result, const std::u16string& settingsFile);
 
-// The about dialog's two texts.
-inline constexpr char16_t kVersionNumber[] = u"1.0.0";
+// The about dialog's notice year (its version is the build's, qx/version.h).
 inline constexpr char16_t kNoticeYear[] = u"2014";
 
 // Where a dialog opens: centred over a window (or the work area), then

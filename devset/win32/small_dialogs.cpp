@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "comm/discovery.h"
 #include "comm/message_ids.h"
+#include "qx/version.h"
 #include "ui/dialog_logic.h"
 
 namespace qx::devset::win {
@@ -42,7 +43,7 @@ void COptionDlg::OnOK() {
 }
 
 BOOL CAboutDlg::OnInitDialog() {
-  VersionText = FormatS(LoadText(ids::kStrVersion), {kVersionNumber});
+  VersionText = FormatS(LoadText(ids::kStrVersion), {u"" QX_VERSION});
   NoticeText = FormatS(LoadText(ids::kStrNotice), {kNoticeYear});
   SetDlgItemTextW(Hwnd(), ids::kVersionText, W(VersionText).c_str());
   SetDlgItemTextW(Hwnd(), ids::kNoticeText, W(NoticeText).c_str());

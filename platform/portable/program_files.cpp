@@ -1,7 +1,9 @@
 #include "qx/platform/program_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 namespace qx {
@@ -16,5 +18,12 @@ std::string ProgramDirectory() {
 }
 
 std::string SharedLibraryFileName(const std::string& base) { return "lib" + base + ".so"; }
+
+std::string SharedLibraryToLoad(const std::string& base, int abi) {
+  std::string beside = ProgramDirectory() + SharedLibraryFileName(base);
+  struct stat info {};
+  if (::stat(beside.c_str(), &info) == 0) return beside;
+  return SharedLibraryFileName(base) + "." + std::to_string(abi);
+}
 
 }  // namespace qx

@@ -31,12 +31,17 @@ std::uint16_t AnsiCodePage() {
   return static_cast<std::uint16_t>(cp);
 }
 
+// QX_DRIVER_DIR when set; else the host description's [Host] DriverDirectory
+// when one is in force; else the directory of an installed system, fixed when
+// the build was configured (QX_DEFAULT_DRIVER_DIR).
 std::string PrinterDriverDirectory() {
   std::string dir;
   if (const char* env = std::getenv("QX_DRIVER_DIR"); env != nullptr && *env != '\0') {
     dir = env;
-  } else {
+  } else if (host::Declared()) {
     dir = host::String("Host", "DriverDirectory", "");
+  } else {
+    dir = QX_DEFAULT_DRIVER_DIR;
   }
   while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
   return dir;

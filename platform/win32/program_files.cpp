@@ -23,4 +23,9 @@ std::string ProgramDirectory() {
 
 std::string SharedLibraryFileName(const std::string& base) { return base + ".dll"; }
 
+// An installed Windows program keeps its libraries beside it.
+std::string SharedLibraryToLoad(const std::string& base, int /*abi*/) {
+  return ProgramDirectory() + SharedLibraryFileName(base);
+}
+
 }  // namespace qx

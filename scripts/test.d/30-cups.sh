@@ -45,7 +45,8 @@ printf '[SOFTWARE\\Corvell Industries, Ltd.\\Qintal\\Driver\\3.0\\QX-7100]\nMode
   > "$work/root/etc/qx/registry.ini"
 unset QX_HOST LC_ALL LC_MESSAGES
 export LANG=C QX_SYSTEM_ROOT=$work/root CUPS_SERVER=$work/cups.sock
-cli() { timeout 60 "$bin/qxdevset-cli" --dir "$work/tool" "$@" </dev/null >"$work/out" 2>"$work/err"; echo $?; }
+# QX_CUPS_CLI: another qxdevset-cli (the package suite runs an installed one).
+cli() { timeout 60 "${QX_CUPS_CLI:-$bin/qxdevset-cli}" --dir "$work/tool" "$@" </dev/null >"$work/out" 2>"$work/err"; echo $?; }
 
 # A simulator on a free loopback port: sets simpid and simport.
 start_sim() {

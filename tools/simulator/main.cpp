@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "qx/version.h"
 #include "server.h"
 
 namespace {
@@ -48,6 +49,7 @@ Files:
   --endpoint-file FILE    write the endpoint to FILE once listening
   --verbose               log every command to standard error
   --help                  show this text
+  --version               print the version and exit
 Numbers are decimal or 0x hexadecimal, here and in the control file. Stops
 on SIGINT or SIGTERM.
 )";
@@ -99,6 +101,9 @@ int main(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       (void)std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      (void)std::fputs("qxprinter-sim " QX_VERSION "\n", stdout);
       return 0;
     } else if (arg == "--unix") {
       server.unixPath = text();

@@ -64,17 +64,24 @@ exec 5>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "gui-e2e: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
-export WINEPREFIX=$build/gui-wineprefix
+# QX_GUI_PREFIX: another prefix (the package suite installs the program
+# there with its installer and runs a case against that installation).
+export WINEPREFIX=${QX_GUI_PREFIX:-$build/gui-wineprefix}
 export WINEDEBUG=-all
 echo "display $DISPLAY, prefix $WINEPREFIX"
 
 # The application folder as installed: program, language module, settings
-# file, and the stand-in port library.
-app=$work/app
-mkdir -p "$app/res"
-cp "$win/qxdevset.exe" "$win/qxportio.dll" "$app/"
-cp "$win/res/qxdevset_ENU.dll" "$app/res/"
-cp "$top/examples/devset/qxdevset.ini" "$app/"
+# file, and the stand-in port library. QX_GUI_APP_DIR: a folder an installer
+# wrote, which gets only the stand-in port library (the caller removes it).
+app=${QX_GUI_APP_DIR:-$work/app}
+if [ -n "${QX_GUI_APP_DIR:-}" ]; then
+  cp "$win/qxportio.dll" "$app/"
+else
+  mkdir -p "$app/res"
+  cp "$win/qxdevset.exe" "$win/qxportio.dll" "$app/"
+  cp "$win/res/qxdevset_ENU.dll" "$app/res/"
+  cp "$top/examples/devset/qxdevset.ini" "$app/"
+fi
 
 regkey='HKLM\SOFTWARE\Corvell Industries, Ltd.\Qintal\Driver\3.0\QX-7100'
 timeout 180 "$wine_run" "$win/qxgui-probe.exe" setup 'HKCU\Software\Wine\Explorer' Desktop Default \

@@ -8,6 +8,7 @@
 
 #include "datafile.h"
 #include "qx/platform/files.h"
+#include "qx/version.h"
 
 namespace {
 
@@ -16,13 +17,19 @@ constexpr char kUsage[] =
     "Writes the data file of the stand-in driver core (\"qxmedia.qmd\") from a\n"
     "description: a [Model] section (Word, DefaultLength, DefaultLengthDots,\n"
     "ResolutionX, ResolutionY) and one section per medium whose name starts\n"
-    "with \"Media\", in file order. See examples/caps/README.md for the keys.\n";
+    "with \"Media\", in file order. See examples/caps/README.md for the keys.\n"
+    "  -h, --help  show this text\n"
+    "  --version   print the version and exit\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     (void)std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    (void)std::fputs("qxdrv-data " QX_VERSION "\n", stdout);
     return 0;
   }
   if (argc != 3) {

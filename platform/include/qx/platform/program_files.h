@@ -13,4 +13,11 @@ std::string ProgramDirectory();
 // "libbase.so" elsewhere.
 std::string SharedLibraryFileName(const std::string& base);
 
+// The shared library `base` of ABI version `abi` as a program loads it at run
+// time: the file beside the program when there is one (a build tree, a
+// Windows installation folder); otherwise, on the portable build, the
+// versioned name ("libbase.so.ABI") for the system's loader to find in the
+// installed library folders.
+std::string SharedLibraryToLoad(const std::string& base, int abi);
+
 }  // namespace qx

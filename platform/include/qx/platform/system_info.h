@@ -11,7 +11,9 @@ std::uint16_t AnsiCodePage();
 
 // The printer-driver directory of the local machine for the default
 // environment, without a trailing separator. Portable build: QX_DRIVER_DIR,
-// else the host description's "DriverDirectory"; empty when neither is set.
+// else the host description's "DriverDirectory" when a host description is in
+// force, else the installed system's directory chosen when the build was
+// configured (for example /usr/lib/x86_64-linux-gnu/qx/driver).
 std::string PrinterDriverDirectory();
 
 // The path separator the system's paths use ('\\' on Windows, '/' elsewhere).
