@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qx/testing/source_dir.h"
 #include "qx/testing/temp_folder.h"
 
 namespace qx::profile {

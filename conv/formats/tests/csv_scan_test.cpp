@@ -14,6 +14,7 @@
 #include "csv_file.h"
 #include "csv_reference.h"
 #include "qx/testing/conv_util.h"
+#include "qx/testing/source_dir.h"
 
 namespace qx::conv {
 namespace {

@@ -26,6 +26,7 @@
 #include "library.h"
 #include "qx/testing/bmp_builder.h"
 #include "qx/testing/conv_util.h"
+#include "qx/testing/source_dir.h"
 #include "qxpreview.h"
 #include "render.h"
 

@@ -16,6 +16,7 @@
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/volumes.h"
+#include "qx/testing/source_dir.h"
 #include "qx/testing/temp_folder.h"
 
 namespace qx {
