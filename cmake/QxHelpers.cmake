@@ -34,11 +34,13 @@ function(qx_warnings target)
     # libstdc++ pulls in at the end of the link line, is linked statically
     # too; the system DLLs are still imported through their import libraries.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
-    # GCC 12 at -O3 reports a false -Wrestrict on "literal" + std::string
-    # (GCC bug 105329); the Release cross builds would fail on it.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-restrict)
-    endif()
+  endif()
+  # GCC 12 at -O3 reports a false -Wrestrict on "literal" + std::string
+  # (GCC bug 105329); the Release builds (the cross builds and the plain
+  # Release build) would fail on it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+     AND (MINGW OR CMAKE_BUILD_TYPE STREQUAL "Release"))
+    target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
 endfunction()
 

@@ -160,14 +160,17 @@ BENCHMARK(BM_LibTiffPackBits)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> ratios;
+  // Names built by appending: GCC 12 at -O3 reports a false -Wrestrict on
+  // "literal" + std::string (GCC bug 105329).
+  const auto name = [](const char* bench, int k) {
+    return std::string(bench).append("/").append(std::to_string(k));
+  };
   for (int k = 0; k < kKinds; ++k) {
-    const std::string arg = "/" + std::to_string(k);
-    ratios.emplace_back("BM_RunLengthCode" + arg, "BM_Copy" + arg);
+    ratios.emplace_back(name("BM_RunLengthCode", k), name("BM_Copy", k));
   }
 #if defined(QX_HAVE_LIBTIFF)
   for (int k = 0; k < kKinds; ++k) {
-    const std::string arg = "/" + std::to_string(k);
-    ratios.emplace_back("BM_RunLengthCode" + arg, "BM_LibTiffPackBits" + arg);
+    ratios.emplace_back(name("BM_RunLengthCode", k), name("BM_LibTiffPackBits", k));
   }
 #else
   std::puts("libtiff not found at build time: no PackBits baseline in this run.");
