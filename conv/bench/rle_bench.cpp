@@ -160,6 +160,7 @@ BENCHMARK(BM_LibTiffPackBits)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> ratios;
+  ratios.reserve(2 * static_cast<std::size_t>(kKinds));
   // Names built by appending: GCC 12 at -O3 reports a false -Wrestrict on
   // "literal" + std::string (GCC bug 105329).
   const auto name = [](const char* bench, int k) {
