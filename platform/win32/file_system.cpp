@@ -36,6 +36,17 @@ bool SeekTo(HANDLE handle, std::uint64_t offset) {
   return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0;
 }
 
+// The absolute form of `path`, or `path` itself when the system cannot give one.
+NativePath FullPath(const NativePath& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size) return path;
+  full.resize(written);
+  return NativePath(full);
+}
+
 // The most one ReadFile or WriteFile call moves.
 DWORD Chunk(std::size_t left) { return left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left); }
 
@@ -102,12 +113,17 @@ std::FILE* OpenRegular(const NativePath& path) {
   return f;
 }
 
-// The path is replaced as it is named; the system's replace call keeps what
-// Windows keeps on the file (attributes, security, streams).
+// The path is replaced as it is named, made absolute once here so that the
+// temporary twin and the replacement name the same folder whatever the
+// current folder is later. ReplaceFileW needs the full form: it places its
+// backup name in the folder it finds in the path, and a path it cannot split
+// so (Wine's Unix-style "/home/..." names) makes it fail on a file that
+// exists. The system's replace call keeps what Windows keeps on the file
+// (attributes, security, streams).
 bool FindOriginal(const NativePath& path, Original& original) {
   const PathKind kind = KindOf(path);
   if (kind == PathKind::kOther) return false;
-  original.path = path;
+  original.path = FullPath(path);
   original.exists = kind == PathKind::kRegular;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qx/platform/file_replace.h"
 #include "qx/testing/temp_folder.h"
@@ -27,6 +28,32 @@ TEST(Win32FileReplace, AttributesOfTheOldFileStay) {
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// Names a program gives in other forms than the full one: relative to the
+// current folder, and, under Wine, the Unix form of the path.
+TEST(Win32FileReplace, ExistingFileNamedRelativelyOrInUnixFormIsReplaced) {
+  test::TempFolder folder;
+  const std::string path = folder.Write("named.ini", "old");
+  std::vector<std::string> names;
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Root());
+  names.emplace_back("named.ini");
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName != nullptr) {
+    if (char* name = unixName(Wide(path).c_str())) {
+      names.emplace_back(name);
+      HeapFree(GetProcessHeap(), 0, name);
+    }
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string contents = "new " + std::to_string(i);
+    EXPECT_TRUE(ReplaceFileContents(names[i], contents)) << names[i];
+    EXPECT_EQ(test::ReadFileText(path), contents) << names[i];
+  }
+  std::filesystem::current_path(saved);
 }
 
 TEST(Win32FileReplace, FileTheSystemCannotReplaceStaysAsItWas) {
