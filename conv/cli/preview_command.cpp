@@ -219,14 +219,19 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
 
 // Rows 1..count as the pages of one PDF: each thread draws the rows it
 // takes and adds them to a part of the sheet of its own, so no page waits
-// for another; the parts are merged in row order at the end. A row that
+// for another; the parts are merged in row order at the end. Memory holds
+// one page a thread. A row that
 // cannot be drawn stops the run, and no PDF is written: its pages would no
 // longer be the rows.
 bool AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Options& options,
                 const std::vector<std::vector<std::string>>& rows, const std::string& path,
                 const std::string& source) {
+  // Each part carries its own copy of the fonts, so a part gets some rows
+  // at least: a short proof is drawn by fewer threads.
+  constexpr std::size_t kRowsPerPart = 32;
   const std::size_t count = rows.size() - 1;
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(Threads(), count));
+  const auto threads =
+      static_cast<unsigned>(std::clamp<std::size_t>((count + kRowsPerPart - 1) / kRowsPerPart, 1, Threads()));
   preview::ProofSheet sheet(threads);
   std::atomic<std::size_t> next{1};
   std::atomic<bool> stop{false};
@@ -385,8 +390,9 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     const std::size_t count = rows.size() - 1;
     const bool ok = HasExtension(allRows, ".pdf") ? AllRowsPdf(download, options, rows, allRows, source)
                                                   : AllRowsPng(download, options, rows, allRows, source);
+    if (!ok) return 1;
     std::printf("preview %s: %zu rows -> %s\n", source.c_str(), count, allRows.c_str());
-    return ok ? 0 : 1;
+    return 0;
   }
 
   if (HasExtension(output, ".pdf")) {

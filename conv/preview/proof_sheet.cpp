@@ -58,7 +58,10 @@ class SheetPart {
     if (!closed_ && pages_ > 0) cairo_surface_finish(pdf_);
     closed_ = true;
     if (Failed(error)) return false;
-    if (pages_ > 0 && std::fflush(file_) != 0) return Fail(error, "cannot write a part of the PDF");
+    // The file's own error flag as well: a write that failed inside the
+    // buffer of an earlier call is not always seen by cairo.
+    if (pages_ > 0 && (std::fflush(file_) != 0 || std::ferror(file_) != 0))
+      return Fail(error, "cannot write a part of the PDF to the temporary folder");
     return true;
   }
 
