@@ -72,7 +72,8 @@ class Lexer {
     if (name) return Done(t, Token::kName);
     const std::string_view word = s_.substr(t.begin, pos_ - t.begin);
     if (word.empty()) return Done(t, Token::kError);
-    if (word.size() <= 18 && std::all_of(word.begin(), word.end(), [](char d) { return d >= '0' && d <= '9'; })) {
+    if (word.size() <= 18 &&
+        std::all_of(word.begin(), word.end(), [](char d) { return d >= '0' && d <= '9'; })) {
       for (char d : word) t.value = t.value * 10 + static_cast<unsigned>(d - '0');
       return Done(t, Token::kInteger);
     }
@@ -112,6 +113,11 @@ bool ReadAt(std::FILE* f, std::uint64_t offset, std::uint64_t size, std::string&
   return std::fread(out.data(), 1, out.size(), f) == out.size();
 }
 
+bool Fail(std::string& error, const std::string& why) {
+  error = why;
+  return false;
+}
+
 // One part: where each object lies, its catalog, page tree and pages.
 struct Part {
   std::FILE* file = nullptr;
@@ -122,18 +128,30 @@ struct Part {
   std::uint32_t root = 0, info = 0, pages = 0;
   std::vector<std::uint32_t> kids;
   std::vector<std::uint32_t> renumbered;  // new number by old; 0: not copied
-  std::uint32_t pagesRenumbered = 0;      // the merged page tree
   std::vector<char> used;                 // by page
 
   bool Has(std::uint64_t n) const { return n > 0 && n < begin.size() && begin[n] != 0; }
-  bool Object(std::uint32_t n, std::string& text) const { return ReadAt(file, begin[n], end[n] - begin[n], text); }
+  // Reads object `n` into `text`; it must begin with its own number. `at`
+  // is then where the number ends.
+  bool Object(std::uint32_t n, std::string& text, std::size_t& at, std::string& error) const {
+    const std::string which = "object " + std::to_string(n) + " of a part";
+    if (!ReadAt(file, begin[n], end[n] - begin[n], text)) return Fail(error, "cannot read " + which);
+    Lexer lex(text);
+    const Token number = lex.Next(), gen = lex.Next(), obj = lex.Next();
+    if (number.kind != Token::kInteger || number.value != n || gen.kind != Token::kInteger ||
+        !obj.Is(Token::kKeyword, "obj"))
+      return Fail(error, which + " is not where its table says");
+    at = number.end;
+    return true;
+  }
 };
 
 // The reference "N G R" at `lex` (its first token already read as `first`).
 bool ReadRef(Lexer& lex, const Token& first, std::uint64_t& number) {
   const Token gen = lex.Next();
   const Token r = lex.Next();
-  if (first.kind != Token::kInteger || gen.kind != Token::kInteger || !r.Is(Token::kKeyword, "R")) return false;
+  if (first.kind != Token::kInteger || gen.kind != Token::kInteger || !r.Is(Token::kKeyword, "R"))
+    return false;
   number = first.value;
   return true;
 }
@@ -144,11 +162,6 @@ bool FindRef(std::string_view text, std::string_view key, std::uint64_t& number)
   for (Token t = lex.Next(); t.kind != Token::kEnd && t.kind != Token::kError; t = lex.Next()) {
     if (t.Is(Token::kName, key)) return ReadRef(lex, lex.Next(), number);
   }
-  return false;
-}
-
-bool Fail(std::string& error, const std::string& why) {
-  error = why;
   return false;
 }
 
@@ -189,7 +202,8 @@ bool LoadTable(Part& p, std::uint64_t at, std::uint64_t size, std::string& error
       ++depth;
     } else if (t.Is(Token::kOther, ">>")) {
       --depth;
-    } else if (t.Is(Token::kName, "/Prev") || t.Is(Token::kName, "/Encrypt") || t.Is(Token::kName, "/XRefStm")) {
+    } else if (t.Is(Token::kName, "/Prev") || t.Is(Token::kName, "/Encrypt") ||
+               t.Is(Token::kName, "/XRefStm")) {
       return Fail(error, "the part is updated or encrypted (" + std::string(t.text) + ")");
     } else if (t.Is(Token::kName, "/Root") || t.Is(Token::kName, "/Info")) {
       const bool root = t.text == "/Root";
@@ -222,7 +236,8 @@ bool Load(Part& p, std::string& error) {
   // Each object's bytes run to the next object, the last one's to the table.
   for (std::uint32_t n = 1; n < p.begin.size(); ++n)
     if (p.begin[n] != 0) p.inOrder.push_back(n);
-  std::sort(p.inOrder.begin(), p.inOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return p.begin[a] < p.begin[b]; });
+  std::sort(p.inOrder.begin(), p.inOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return p.begin[a] < p.begin[b]; });
   for (std::size_t i = 0; i < p.inOrder.size(); ++i) {
     const std::uint64_t next = i + 1 < p.inOrder.size() ? p.begin[p.inOrder[i + 1]] : at.value;
     if (next <= p.begin[p.inOrder[i]]) return Fail(error, "two objects of a part share their place");
@@ -230,13 +245,15 @@ bool Load(Part& p, std::string& error) {
   }
 
   std::string text;
+  std::size_t body = 0;
   std::uint64_t pages = 0;
-  if (!p.Object(p.root, text) || !FindRef(text, "/Pages", pages) || !p.Has(pages))
+  if (!p.Object(p.root, text, body, error)) return false;
+  if (!FindRef(text, "/Pages", pages) || !p.Has(pages))
     return Fail(error, "a part's catalog names no page tree");
   p.pages = static_cast<std::uint32_t>(pages);
-  if (!p.Object(p.pages, text)) return Fail(error, "cannot read a part's page tree");
+  if (!p.Object(p.pages, text, body, error)) return false;
   // A flat tree: the kids are the pages, as many as the count says.
-  Lexer tree(text);
+  Lexer tree(text, body);
   std::uint64_t count = 0;
   bool haveKids = false, haveCount = false;
   for (Token t = tree.Next(); t.kind != Token::kEnd && !t.Is(Token::kKeyword, "endobj"); t = tree.Next()) {
@@ -267,14 +284,10 @@ bool Load(Part& p, std::string& error) {
 // renumbered; a stream and what follows it are copied as they are.
 bool Copy(const Part& p, std::uint32_t n, std::string& out, std::string& error) {
   std::string text;
-  if (!p.Object(n, text)) return Fail(error, "cannot read an object of a part");
-  Lexer lex(text);
-  const Token number = lex.Next(), gen = lex.Next(), obj = lex.Next();
-  if (number.kind != Token::kInteger || number.value != n || gen.kind != Token::kInteger ||
-      !obj.Is(Token::kKeyword, "obj"))
-    return Fail(error, "object " + std::to_string(n) + " of a part is not where its table says");
+  std::size_t copied = 0;
+  if (!p.Object(n, text, copied, error)) return false;
+  Lexer lex(text, copied);
   out += std::to_string(p.renumbered[n]);
-  std::size_t copied = number.end;
   Token before, last;  // the two tokens before the current one
   for (;;) {
     const Token t = lex.Next();
@@ -388,7 +401,8 @@ bool MergePdf(const std::vector<std::FILE*>& parts, const std::vector<PageSource
     o.Buffer() += entry;
     if (!o.Flush(false)) return Fail(error, "cannot write the document");
   }
-  o.Buffer() += "trailer\n<< /Size " + std::to_string(next) + "\n   /Root " + std::to_string(catalog) + " 0 R\n";
+  o.Buffer() +=
+      "trailer\n<< /Size " + std::to_string(next) + "\n   /Root " + std::to_string(catalog) + " 0 R\n";
   if (ps[0].info != 0) o.Buffer() += "   /Info " + std::to_string(ps[0].renumbered[ps[0].info]) + " 0 R\n";
   o.Buffer() += ">>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
   if (!o.Flush(true)) return Fail(error, "cannot write the document");

@@ -30,7 +30,7 @@ class SheetPart {
   SheetPart& operator=(const SheetPart&) = delete;
   ~SheetPart() {
     if (pdf_ != nullptr) cairo_surface_destroy(pdf_);
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) static_cast<void>(std::fclose(file_));  // a scratch file: nothing to keep
   }
 
   // The page number in this part of the page added, or false.
@@ -45,7 +45,8 @@ class SheetPart {
     cairo_show_page(cr);
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS) return Fail(error, std::string("cannot draw the page: ") + cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS)
+      return Fail(error, std::string("cannot draw the page: ") + cairo_status_to_string(status));
     if (Failed(error)) return false;
     number = pages_++;
     return true;

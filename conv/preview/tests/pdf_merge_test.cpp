@@ -2,6 +2,8 @@
 // that share no code with it (qpdf checks every object and reference,
 // poppler reads page sizes and text), parts the merge must refuse, and the
 // sheet's file left as it was when a page is missing.
+#include "pdf_merge.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 
 #include "drivers.h"
 #include "library.h"
-#include "pdf_merge.h"
 #include "proof_sheet.h"
 #include "qx/testing/conv_util.h"
 #include "qx/testing/source_dir.h"
@@ -31,6 +32,7 @@ using qx::conv::testing::TempDir;
 // What a command prints (standard output and error) and its exit status.
 std::string Shell(const std::string& command, int& status) {
   std::string out;
+  // NOLINTNEXTLINE(cert-env33-c): fixed command lines of the PDF tools, on files of the test's own folder
   std::FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (p == nullptr) {
     status = -1;
@@ -51,7 +53,8 @@ cairo_status_t ToFile(void* file, const unsigned char* data, unsigned int length
 // and says `name` and i; `picture` adds an image (an object with a soft
 // mask) to each page, `title` the document information (a literal string
 // in the part, which the merge must leave as it is).
-std::FILE* Part(const std::string& name, int pages, int width, bool picture = false, const char* title = nullptr) {
+std::FILE* Part(const std::string& name, int pages, int width, bool picture = false,
+                const char* title = nullptr) {
   std::FILE* f = std::tmpfile();
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(ToFile, f, 1, 1);
   if (title != nullptr) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title);
@@ -76,27 +79,29 @@ std::FILE* Part(const std::string& name, int pages, int width, bool picture = fa
     cairo_destroy(cr);
   }
   cairo_surface_destroy(pdf);
-  std::fflush(f);
+  if (std::fflush(f) != 0) ADD_FAILURE() << "cannot write a part";
   return f;
 }
 
 struct Parts {
   std::vector<std::FILE*> files;
   ~Parts() {
-    for (std::FILE* f : files) std::fclose(f);
+    for (std::FILE* f : files) static_cast<void>(std::fclose(f));
   }
 };
 
 std::string Merged(const std::vector<std::FILE*>& parts, const std::vector<PageSource>& pages, bool& ok,
                    std::string& error) {
   std::string out;
-  ok = MergePdf(parts, pages, [&](std::string_view b) { return out.append(b), true; }, error);
+  ok = MergePdf(
+      parts, pages, [&](std::string_view b) { return out.append(b), true; }, error);
   return out;
 }
 
 TEST(PdfMerge, PagesInTheGivenOrderEachWhole) {
   Parts parts;
-  parts.files = {Part("Ant", 2, 200, false, "Rows 1 0 R and 2 0 R"), Part("Bee", 3, 300), Part("Cat", 1, 400, true)};
+  parts.files = {Part("Ant", 2, 200, false, "Rows 1 0 R and 2 0 R"), Part("Bee", 3, 300),
+                 Part("Cat", 1, 400, true)};
   const std::vector<PageSource> order = {{1, 0}, {0, 0}, {1, 1}, {2, 0}, {0, 1}, {1, 2}};
   bool ok = false;
   std::string error;
@@ -117,11 +122,12 @@ TEST(PdfMerge, PagesInTheGivenOrderEachWhole) {
   const char* const text[] = {"Bee0", "Ant0", "Bee1", "Cat0", "Ant1", "Bee2"};
   const int width[] = {300, 200, 301, 400, 201, 302};
   for (int page = 1; page <= 6; ++page) {
-    const std::string size = "Page    " + std::to_string(page) + " size:  " + std::to_string(width[page - 1]) +
-                             " x 100 pts";
+    const std::string size =
+        "Page    " + std::to_string(page) + " size:  " + std::to_string(width[page - 1]) + " x 100 pts";
     EXPECT_NE(info.find(size), std::string::npos) << size << "\n" << info;
-    const std::string p = std::to_string(page);
-    const std::string got = Shell("pdftotext -f " + p + " -l " + p + " " + path + " -", status);
+    std::string command = "pdftotext -f ";
+    command += std::to_string(page) + " -l " + std::to_string(page) + " " + path + " -";
+    const std::string got = Shell(command, status);
     EXPECT_EQ(got.substr(0, 4), text[page - 1]) << "page " << page << ": " << got;
   }
   // Each part keeps its own fonts; the image of the third part is there.
@@ -168,35 +174,51 @@ TEST(PdfMerge, Refusals) {
   }
 
   // Parts made of other bytes: the first half of a good part, no PDF at
-  // all, and a document whose table is a stream.
+  // all, a document whose table is a stream, one updated in place, one
+  // whose objects have moved.
   std::string good;
   {
     std::FILE* f = parts.files[1];
-    std::fseek(f, 0, SEEK_END);
+    ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
     good.resize(static_cast<std::size_t>(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
+    ASSERT_EQ(std::fseek(f, 0, SEEK_SET), 0);
     ASSERT_EQ(std::fread(good.data(), 1, good.size(), f), good.size());
   }
   const std::string xrefStream =
       "%PDF-1.5\n1 0 obj\n<< /Type /XRef /Size 2 /W [1 2 1] /Root 1 0 R /Length 8 >>\nstream\n"
-      "\x00\x00\x00\xff\x01\x00\x09\x00\nendstream\nendobj\nstartxref\n9\n%%EOF\n";
-  const std::string bad[] = {good.substr(0, good.size() / 2), "hello, world\n", xrefStream,
-                             good.substr(0, good.rfind("trailer")) + "trailer\n<< /Size 9 /Prev 10 >>\n" +
-                                 good.substr(good.rfind("startxref"))};
-  for (const std::string& bytes : bad) {
-    std::string copy = bytes;
+      "(8 bytes)\nendstream\nendobj\nstartxref\n9\n%%EOF\n";
+  // A table whose entry for object 1 points one byte into the object.
+  std::string shifted = good;
+  const std::size_t entry = shifted.find('\n', shifted.find('\n', shifted.rfind("\nxref\n") + 1) + 1) + 21;
+  const std::string moved = std::to_string(std::stoull(shifted.substr(entry, 10)) + 1);
+  shifted.replace(entry, 10, std::string(10 - moved.size(), '0') + moved);
+  struct Bad {
+    std::string bytes;
+    const char* error;
+  } const bad[] = {
+      {good.substr(0, good.size() / 2), "a part has no cross-reference offset"},
+      {"hello, world: these bytes are no PDF\n", "a part is no PDF document"},
+      {xrefStream, "the part has no cross-reference table (a stream of one is not read)"},
+      {good.substr(0, good.rfind("trailer")) + "trailer\n<< /Size 9 /Prev 10 >>\n" +
+           good.substr(good.rfind("startxref")),
+       "the part is updated or encrypted (/Prev)"},
+      {shifted, "is not where its table says"},
+  };
+  for (const Bad& b : bad) {
+    std::string copy = b.bytes;
     std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
     ASSERT_NE(f, nullptr);
     bool ok = true;
     std::string error;
     Merged({f}, {{0, 0}}, ok, error);
-    std::fclose(f);
-    EXPECT_FALSE(ok) << bytes.substr(0, 40);
-    EXPECT_FALSE(error.empty());
+    static_cast<void>(std::fclose(f));
+    EXPECT_FALSE(ok) << b.error;
+    EXPECT_NE(error.find(b.error), std::string::npos) << error;
   }
 
   std::string error;
-  EXPECT_FALSE(MergePdf(parts.files, {{0, 0}, {0, 1}, {1, 0}}, [](std::string_view) { return false; }, error));
+  EXPECT_FALSE(MergePdf(
+      parts.files, {{0, 0}, {0, 1}, {1, 0}}, [](std::string_view) { return false; }, error));
   EXPECT_FALSE(error.empty());
 }
 
