@@ -180,7 +180,8 @@ unsigned Threads() {
   return static_cast<unsigned>(std::clamp(cores, 1, 16));
 }
 
-// Rows 1..count drawn by several threads into one PNG picture each.
+// Rows 1..count drawn by several threads into one PNG picture each (the
+// first one alone, which tells the size of the pictures).
 bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Options& options,
                 const std::vector<std::vector<std::string>>& rows, const std::string& dir,
                 const std::string& source) {
@@ -189,29 +190,39 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
   const std::string stem = fs::path(source).stem().string();
   const std::size_t count = rows.size() - 1;
   const int digits = static_cast<int>(std::to_string(count).size());
-  std::atomic<std::size_t> next{1};
   RowProgress progress(source, count);
-  auto work = [&] {
-    for (std::size_t r = next++; r <= count; r = next++) {
-      preview::Options o = options;
-      o.row = rows[r];
-      const preview::Result result = preview::Render(download, o);
-      char name[64];
-      std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
-      std::string message;
-      const std::string path = (fs::path(dir) / (stem + name)).string();
-      if (!result.ok || !preview::WritePng(result.picture, path, message))
-        progress.Fail(r, result.ok ? message : result.error);
-      else
-        progress.Missing(r, result);
-      progress.Done();
-    }
+  // Draws row r; returns the bytes its picture took (RGBA, and about as
+  // much again for its RGB copy and the PNG).
+  auto draw = [&](std::size_t r) {
+    preview::Options o = options;
+    o.row = rows[r];
+    const preview::Result result = preview::Render(download, o);
+    char name[64];
+    std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
+    std::string message;
+    const std::string path = (fs::path(dir) / (stem + name)).string();
+    if (!result.ok || !preview::WritePng(result.picture, path, message))
+      progress.Fail(r, result.ok ? message : result.error);
+    else
+      progress.Missing(r, result);
+    progress.Done();
+    return result.picture.rgba.size() * 2;
   };
+  const std::size_t pictureBytes = draw(1);
   // Each picture is made safe on disk before the next (two flushes a
-  // file), so twice as many threads as cores keep the cores drawing while
-  // some threads wait for the disk.
+  // file): threads beyond the cores keep them drawing while others wait
+  // for the disk, up to three a core, as long as their pictures together
+  // stay within kWaitingBytes.
+  constexpr std::size_t kWaitingBytes = std::size_t{256} << 20;
+  const std::size_t cores = Threads();
+  const std::size_t threads =
+      cores + std::min(3 * cores, kWaitingBytes / std::max<std::size_t>(pictureBytes, 1));
+  std::atomic<std::size_t> next{2};
+  auto work = [&] {
+    for (std::size_t r = next++; r <= count; r = next++) draw(r);
+  };
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < 2 * Threads(); ++i) pool.emplace_back(work);
+  for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
   progress.End();
@@ -221,9 +232,8 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
 // Rows 1..count as the pages of one PDF: each thread draws the rows it
 // takes and adds them to a part of the sheet of its own, so no page waits
 // for another; the parts are merged in row order at the end. Memory holds
-// one page a thread. A row that
-// cannot be drawn stops the run, and no PDF is written: its pages would no
-// longer be the rows.
+// one page a thread. A row that cannot be drawn stops the run, and no PDF
+// is written: its pages would no longer be the rows.
 bool AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Options& options,
                 const std::vector<std::vector<std::string>>& rows, const std::string& path,
                 const std::string& source) {
