@@ -3,8 +3,9 @@
 // several threads: each thread writes a document of its own through
 // cairo's PDF surface, and the pages are then put in row order in one.
 //
-// The parts are read as cairo writes them: objects one after another, a
-// cross-reference table (not a stream), one trailer, a flat page tree.
+// The parts are read as cairo writes them for PDF 1.4: objects one after
+// another, a cross-reference table (not a stream, which cairo writes for
+// later versions), one trailer, a flat page tree.
 // Their objects are copied, streams byte for byte, under new numbers; each
 // part keeps its own fonts. The catalog and page tree are new; the
 // document information comes from the first part.

@@ -24,7 +24,11 @@ constexpr double kPointsPerDot = 72.0 / kPrinterDpi;
 class SheetPart {
  public:
   SheetPart() : file_(std::tmpfile()) {
-    if (file_ != nullptr) pdf_ = cairo_pdf_surface_create_for_stream(Append, this, 1, 1);
+    if (file_ == nullptr) return;
+    pdf_ = cairo_pdf_surface_create_for_stream(Append, this, 1, 1);
+    // PDF 1.4 has a plain cross-reference table, which the merge reads;
+    // newer cairo writes tables as streams for 1.5 and later.
+    cairo_pdf_surface_restrict_to_version(pdf_, CAIRO_PDF_VERSION_1_4);
   }
   SheetPart(const SheetPart&) = delete;
   SheetPart& operator=(const SheetPart&) = delete;

@@ -49,7 +49,7 @@ cairo_status_t ToFile(void* file, const unsigned char* data, unsigned int length
                                                                                : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// A part as the proof sheet writes one: page i is `width + i` points wide
+// A part as the proof sheet writes one (PDF 1.4): page i is `width + i` points wide
 // and says `name` and i; `picture` adds an image (an object with a soft
 // mask) to each page, `title` the document information (a literal string
 // in the part, which the merge must leave as it is).
@@ -57,6 +57,7 @@ std::FILE* Part(const std::string& name, int pages, int width, bool picture = fa
                 const char* title = nullptr) {
   std::FILE* f = std::tmpfile();
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(ToFile, f, 1, 1);
+  cairo_pdf_surface_restrict_to_version(pdf, CAIRO_PDF_VERSION_1_4);
   if (title != nullptr) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title);
   for (int i = 0; i < pages; ++i) {
     cairo_pdf_surface_set_size(pdf, width + i, 100);
