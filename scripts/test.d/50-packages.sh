@@ -226,7 +226,7 @@ for p in win64 win32; do
     qxdrv-data.exe "$([ $p = win64 ] && echo qxcaps64.dll || echo qxcaps.dll)"; do
     base=$(basename "$f")
     strings -el "build/$p/bin/$f" | tr '\n' ' ' |
-      grep -q "FileVersion $version.0 InternalName ${base%.*} OriginalFilename $base ProductName .* ProductVersion $version" ||
+      grep -q "FileDescription [^ ].* FileVersion $version.0 InternalName ${base%.*} OriginalFilename $base ProductName .* ProductVersion $version" ||
       fail "$p $f: version resource"
   done
 done

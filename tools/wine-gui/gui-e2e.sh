@@ -23,6 +23,8 @@ native=$(cd "$1" && pwd)/bin
 build=$(cd "$2" && pwd)
 win=$build/bin
 lng=$top/devset/res/strings_enu.lng
+# The About box shows the project version.
+version=$(sed -n 's/^project(qxsuite VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 wine_run=$top/scripts/wine-run
 out=${QX_GUI_OUT:-$build}
 work=$out/gui-e2e
@@ -594,7 +596,7 @@ case_12() {
       [ $how = menu ] && { shot about "$ad"; probe layout "$ad" about || { printf '  %s\n' "${R[@]}"; fail "about layout"; }; }
       probe text "$ad" "$IDC_VERSION"; v=${R[0]}
       probe text "$ad" "$IDC_NOTICE"; n=${R[0]}
-      [ "$v" = '"Version 1.0.0"' ] && [ "$n" = '"Copyright (C) 2014"' ] && ok "about from the $how menu: $v $n" ||
+      [ "$v" = "\"Version $version\"" ] && [ "$n" = '"Copyright (C) 2014"' ] && ok "about from the $how menu: $v $n" ||
         fail "about texts $v $n"
       probe press "$ad" 1
       probe gone "$ad" 10000 || fail "about stays open"
