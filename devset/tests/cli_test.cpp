@@ -19,6 +19,7 @@
 #include "qx/platform/file_lock.h"
 #include "qx/testing/devset_fakes.h"
 #include "ui/files.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::test {
 namespace {
@@ -69,7 +70,7 @@ TEST(CliPrinterSet, SafeFileNames) {
       {u"COM10", true},
       {u"console", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << ToUtf8(c.name);
+  for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << Utf16ToUtf8(c.name);
 }
 
 TEST(CliPrinterSet, FilePatternGivesEachPrinterItsFile) {
@@ -185,7 +186,7 @@ class FleetHost final : public IHost {
   void Add(const std::u16string& name, const std::u16string& driver, const std::u16string& port,
            std::uint8_t model) {
     infos.push_back({name, driver, port, 0});
-    auto& p = ports[ToUtf8(port)];
+    auto& p = ports[Utf16ToUtf8(port)];
     p = std::make_unique<Printer>();
     p->state.model = model;
     p->io = std::make_unique<FakePortIo>(p->state, p->clock, p->log);
