@@ -18,6 +18,7 @@
 #include "comm/message_ids.h"
 #include "qx/platform/file_lock.h"
 #include "qx/testing/devset_fakes.h"
+#include "qx/testing/printer_list_host.h"
 #include "ui/files.h"
 #include "qx/platform/utf8.h"
 
@@ -175,7 +176,7 @@ class SharedFakeClock final : public IClock {
 };
 
 // Printers on ports of their own, each a fake printer.
-class FleetHost final : public IHost {
+class FleetHost final : public PrinterListHost {
  public:
   struct Printer {
     PrinterState state;
@@ -185,26 +186,12 @@ class FleetHost final : public IHost {
   };
   void Add(const std::u16string& name, const std::u16string& driver, const std::u16string& port,
            std::uint8_t model) {
-    infos.push_back({name, driver, port, 0});
+    printers.push_back({name, driver, port, 0});
     auto& p = ports[Utf16ToUtf8(port)];
     p = std::make_unique<Printer>();
     p->state.model = model;
     p->io = std::make_unique<FakePortIo>(p->state, p->clock, p->log);
   }
-  std::optional<std::vector<PrinterInfo>> EnumeratePrinters() override { return infos; }
-  std::optional<PrinterInfo> GetPrinter(const std::u16string& name) override {
-    for (const auto& p : infos) {
-      if (p.name == name) return p;
-    }
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ReadMachineString(const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::uint32_t LogicalDriveMask() override { return 0; }
-  DriveType GetDriveKind(const std::u16string&) override { return DriveType::Unknown; }
-  std::optional<std::u16string> GetVolumeLabel(const std::u16string&) override { return std::nullopt; }
-  bool IsAdministrator() override { return true; }
   IPortIo& PortIo() override { return router; }
   IClock& Clock() override { return clock; }
 
@@ -225,7 +212,6 @@ class FleetHost final : public IHost {
     FleetHost& host_;
   };
 
-  std::vector<PrinterInfo> infos;
   std::map<std::string, std::unique_ptr<Printer>> ports;
   SharedFakeClock clock;
   Router router{*this};

@@ -1,6 +1,7 @@
 #include "qx/testing/simulated_printers.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "qx/platform/utf8.h"
@@ -8,20 +9,20 @@
 
 namespace qx::devset::test {
 
-SimulatedPrinters::SimulatedPrinters(std::vector<SimulatedPrinter> printers)
-    : printers_(std::move(printers)) {
+SimulatedPrinters::SimulatedPrinters(const std::vector<SimulatedPrinter>& simulated) {
   std::ofstream host(folder_.Root() / "host.ini");
   host << "[UsbPorts]\n";
-  for (std::size_t i = 0; i < printers_.size(); ++i) {
+  for (std::size_t i = 0; i < simulated.size(); ++i) {
     sim::ServerConfig config;
     config.unixPath = (folder_.Root() / ("p" + std::to_string(i) + ".sock")).string();
     sim::PrinterConfig printer;
-    printer.seriesCode = printers_[i].series;
-    printer.modelCode = printers_[i].model;
+    printer.seriesCode = simulated[i].series;
+    printer.modelCode = simulated[i].model;
     servers_.push_back(std::make_unique<sim::Server>(config, printer));
     std::string error;
     if (!servers_.back()->Start(&error)) std::abort();
-    host << Utf16ToUtf8(printers_[i].info.portName) << "=" << servers_.back()->Endpoint() << "\n";
+    host << Utf16ToUtf8(simulated[i].info.portName) << "=" << servers_.back()->Endpoint() << "\n";
+    printers.push_back(simulated[i].info);
   }
   host.close();
   if (!host) std::abort();
@@ -33,20 +34,6 @@ SimulatedPrinters::SimulatedPrinters(std::vector<SimulatedPrinter> printers)
 SimulatedPrinters::~SimulatedPrinters() {
   for (auto& s : servers_) s->Stop();
   for (auto& t : threads_) t.join();
-}
-
-std::optional<std::vector<PrinterInfo>> SimulatedPrinters::EnumeratePrinters() {
-  std::vector<PrinterInfo> all;
-  all.reserve(printers_.size());
-  for (const auto& p : printers_) all.push_back(p.info);
-  return all;
-}
-
-std::optional<PrinterInfo> SimulatedPrinters::GetPrinter(const std::u16string& name) {
-  for (const auto& p : printers_) {
-    if (p.info.name == name) return p.info;
-  }
-  return std::nullopt;
 }
 
 IPortIo& SimulatedPrinters::PortIo() { return SystemPortIo(); }

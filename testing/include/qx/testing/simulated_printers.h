@@ -3,15 +3,16 @@
 // printer, each on a unix socket of its own in a fresh folder, their ports
 // named in a host description of their own (QX_HOST is pointed at it), and
 // a host that lists the printers and reaches them through the system's
-// port library and the real clock. Portable build only.
+// port library and the real clock (the system's other answers are those of
+// PrinterListHost). Portable build only.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "comm/host.h"
+#include "qx/testing/printer_list_host.h"
 #include "qx/testing/temp_folder.h"
 
 namespace qx::sim {
@@ -26,10 +27,10 @@ struct SimulatedPrinter {
   std::uint8_t model = 0x60;
 };
 
-class SimulatedPrinters final : public IHost {
+class SimulatedPrinters final : public PrinterListHost {
  public:
   // Starts the simulators; aborts when one cannot start.
-  explicit SimulatedPrinters(std::vector<SimulatedPrinter> printers);
+  explicit SimulatedPrinters(const std::vector<SimulatedPrinter>& simulated);
   // Stops the simulators and removes the folder.
   ~SimulatedPrinters() override;
   SimulatedPrinters(const SimulatedPrinters&) = delete;
@@ -39,21 +40,11 @@ class SimulatedPrinters final : public IHost {
   // of the run.
   const std::filesystem::path& Folder() const { return folder_.Root(); }
 
-  std::optional<std::vector<PrinterInfo>> EnumeratePrinters() override;
-  std::optional<PrinterInfo> GetPrinter(const std::u16string& name) override;
-  std::optional<std::u16string> ReadMachineString(const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::uint32_t LogicalDriveMask() override { return 0; }
-  DriveType GetDriveKind(const std::u16string&) override { return DriveType::Unknown; }
-  std::optional<std::u16string> GetVolumeLabel(const std::u16string&) override { return std::nullopt; }
-  bool IsAdministrator() override { return true; }
   IPortIo& PortIo() override;
   IClock& Clock() override;
 
  private:
   qx::test::TempFolder folder_;
-  std::vector<SimulatedPrinter> printers_;
   std::vector<std::unique_ptr<sim::Server>> servers_;
   std::vector<std::thread> threads_;
 };
