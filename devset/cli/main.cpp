@@ -31,10 +31,10 @@
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_notes.h"
+#include "qx/platform/utf8.h"
 #include "qx/version.h"
 #include "ui/files.h"
 #include "ui/page.h"
-#include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
 namespace {
@@ -216,7 +216,8 @@ std::optional<std::vector<std::u16string>> Cli::ChoosePrinters(const IComboBox& 
 int Cli::Run(int argc, char** argv) {
   std::string error;
   auto parsed = ParseArgs(argc, argv, error, json_);
-  if (!parsed) return Stop(kExitUsage, u"qxdevset-cli: " + Utf8ToUtf16(error) + u"\n(see qxdevset-cli --help)");
+  if (!parsed)
+    return Stop(kExitUsage, u"qxdevset-cli: " + Utf8ToUtf16(error) + u"\n(see qxdevset-cli --help)");
   o_ = *parsed;
   if (o_.help) {
     (void)std::fputs(kHelp, stdout);  // checked with the rest of the output in main

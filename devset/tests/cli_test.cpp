@@ -17,10 +17,10 @@
 #include "cli/report.h"
 #include "comm/message_ids.h"
 #include "qx/platform/file_lock.h"
+#include "qx/platform/utf8.h"
 #include "qx/testing/devset_fakes.h"
 #include "qx/testing/printer_list_host.h"
 #include "ui/files.h"
-#include "qx/platform/utf8.h"
 
 namespace qx::devset::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "app/text.h"
 #include "comm/message_ids.h"
-#include "qx/testing/devset_fakes.h"
 #include "qx/platform/utf8.h"
+#include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "qx/platform/locale.h"
 
 #include "host.h"
-#include "system_locale.h"
 #include "qx/platform/utf8.h"
+#include "system_locale.h"
 
 namespace qx {
 namespace {

@@ -53,8 +53,8 @@
 #include "host.h"
 #include "qx/platform/number_scan.h"
 #include "qx/platform/system_info.h"
-#include "qx/platform/wide_to_ansi.h"
 #include "qx/platform/utf8.h"
+#include "qx/platform/wide_to_ansi.h"
 
 namespace {
 

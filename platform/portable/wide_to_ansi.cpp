@@ -30,8 +30,8 @@
 #include <mutex>
 #include <vector>
 
-#include "system_notes.h"
 #include "qx/platform/utf8.h"
+#include "system_notes.h"
 
 namespace qx {
 namespace {
