@@ -14,9 +14,11 @@ namespace {
 
 std::mutex g_mutex;
 
+// Destroyed when the library is unloaded: only a program asks for notes,
+// while it has the library loaded.
 std::deque<std::string>& Pending() {
-  static auto* pending = new std::deque<std::string>;  // never destroyed: asked for until exit
-  return *pending;
+  static std::deque<std::string> pending;
+  return pending;
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ Vec Download(std::size_t size) {
 TEST(PackageDecoder, GivesBackTheDownloadFileThatWentIn) {
   for (std::size_t size : {128u, 129u, 130u, 1771u}) {
     const Vec download = Download(size);
-    const auto p = DecodePackage(Join({CPackageWriter::Prefix(), CPackageWriter::Wrap(download)}));
+    const Vec package = Join({CPackageWriter::Prefix(), CPackageWriter::Wrap(download)});
+    const auto p = DecodePackage(package);  // views into `package`
     ASSERT_TRUE(p.has_value()) << size;
     EXPECT_EQ(p->fault, PackageFault::kNone) << size;
     EXPECT_EQ(std::string(p->modelName.begin(), p->modelName.end()), "QX-2400");
@@ -98,7 +99,8 @@ TEST(PackageDecoder, StopsWhereThePackageStops) {
 TEST(PackageDecoder, TrustsNoLength) {
   Vec download = Download(1771);
   download[19] = 0x40;  // 1 GB
-  const auto p = DecodePackage(Join({CPackageWriter::Prefix(), CPackageWriter::Wrap(download)}));
+  const Vec package = Join({CPackageWriter::Prefix(), CPackageWriter::Wrap(download)});
+  const auto p = DecodePackage(package);
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(p->bodyLength, 0x40000000u + 1643u);
   EXPECT_EQ(p->repeatedLength, p->bodyLength);
