@@ -22,6 +22,7 @@
 
 #include "decode.h"
 #include "library_binding.h"
+#include "notes.h"
 #include "proof_sheet.h"
 #include "qx/platform/profile.h"
 #include "render.h"
@@ -358,6 +359,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     const std::string xb3 = scratch.dir + "/template.xb3";
     const QXBOOL ok = lib.CnvLtxToXb3(source.c_str(), xb3.c_str());
     const int code = lib.TcGetLastError();
+    SayNotes(&lib);
     if (!ReadFile(xb3, download)) {
       std::fprintf(stderr, "qxtconv: %s: the conversion wrote no download file (last error %d)\n",
                    source.c_str(), code);
@@ -371,6 +373,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
       const std::string db = scratch.dir + "/database.xb3";
       std::vector<std::uint8_t> body;
       lib.CnvCsvToXb3(csv.c_str(), db.c_str());
+      SayNotes(&lib);
       if (ReadFile(db, body) && body.size() > 128) {
         const decode::DatabaseBody d = decode::DecodeDatabaseBody(decode::Bytes(body).subspan(128));
         for (const decode::DatabaseRow& r : d.data) {
