@@ -261,7 +261,8 @@ TEST_F(CapsHost, NotesReachTheProgram) {
     qx::LibraryHandle caps = LoadCaps();
     ::putenv(none);
     ASSERT_NE(caps, nullptr);
-    const auto take = reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(caps, qxcaps::kTakeNoteName));
+    const auto take =
+        reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(caps, qxcaps::kTakeNoteName));
     if (kRefusesAttach) {
       EXPECT_EQ(take, nullptr);
     } else {

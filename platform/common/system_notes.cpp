@@ -52,7 +52,8 @@ std::uint32_t TakeSystemNote(char* buffer, std::uint32_t size) {
       std::memcpy(buffer, note.data(), n);
       buffer[n] = '\0';
     }
-    return static_cast<std::uint32_t>(std::min<std::size_t>(note.size(), std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(note.size(), std::numeric_limits<std::uint32_t>::max()));
   } catch (...) {
     return 0;
   }

@@ -10,7 +10,8 @@
 #include "render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr std::uint16_t kCodePages[] = {0, 874, 932, 936, 949, 950, 1250, 1252, 1255, 1258, 65001, 4711};
+  static constexpr std::uint16_t kCodePages[] = {0,    874,  932,  936,  949,   950,
+                                                 1250, 1252, 1255, 1258, 65001, 4711};
   qx::conv::preview::Options options;
   options.scale = 0.1;  // small pictures: the fuzzer is after the decoding and placing
   // A label claiming to be huge is drawn smaller instead: filling and

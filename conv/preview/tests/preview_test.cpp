@@ -424,7 +424,8 @@ TEST(PreviewText, EveryCodePageDrawnWithoutBoxes) {
   };
   const Bytes file = Convert(ExampleDir() + "database-fields.ltx");
   for (const auto& c : cases) {
-    const std::string field = c.sample != nullptr ? InCodePage(c.sample, c.codePage) : upperHalfOf(c.codePage);
+    const std::string field =
+        c.sample != nullptr ? InCodePage(c.sample, c.codePage) : upperHalfOf(c.codePage);
     ASSERT_FALSE(field.empty()) << c.codePage;
     Options o;
     o.row = {"0", field, field, field};
