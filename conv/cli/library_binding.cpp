@@ -14,6 +14,7 @@ std::string ConverterLibrary::DefaultPath() { return SharedLibraryToLoad("qxtcon
 
 bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   FreeDynamicLibrary(handle_);
+  TakeNote = nullptr;
   handle_ = LoadDynamicLibrary(path);
   if (handle_ == nullptr) {
     error = "cannot load " + path;
@@ -39,12 +40,28 @@ bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   bind(CnvLtxToQpk, "CnvLtxToQpk");
   bind(CnvXb3ToQpk, "CnvXb3ToQpk");
   bind(GetLTXFlag, "GetLTXFlag");
+  TakeNote = reinterpret_cast<QxtconvTakeNoteFn>(FindLibrarySymbol(handle_, "QxtconvTakeNote"));
   if (!ok) {
+    TakeNote = nullptr;
     error = path + " does not export: " + error;
     FreeDynamicLibrary(handle_);
     handle_ = nullptr;
   }
   return ok;
+}
+
+std::vector<std::string> ConverterLibrary::TakeNotes() {
+  std::vector<std::string> notes;
+  if (TakeNote == nullptr) return notes;
+  char buffer[2048];
+  // A bound on the count, should a library never run out of notes.
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint32_t length = TakeNote(buffer, sizeof buffer);
+    if (length == 0) break;
+    notes.emplace_back(buffer);
+    if (length >= sizeof buffer) notes.back() += "...";
+  }
+  return notes;
 }
 
 }  // namespace qx::conv

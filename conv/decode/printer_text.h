@@ -3,7 +3,6 @@
 // Unicode, for the inspector and the preview alike.
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qx::conv::decode {
@@ -20,8 +19,5 @@ std::u16string DecodePrinterCodes(const std::vector<std::uint16_t>& codes);
 // display, U+FFFD here) and 0xA1-0xDF the half-width kana and sound marks of
 // code page 932; others U+FFFD.
 std::u16string DecodeDisplayCodes(const std::vector<std::uint16_t>& codes);
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
 
 }  // namespace qx::conv::decode

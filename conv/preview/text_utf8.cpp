@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "printer_text.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::conv::preview {
 namespace {
@@ -40,7 +41,7 @@ std::string FromCodePage(const std::string& bytes, const char* codePage) {
 }  // namespace
 
 std::string CodesToUtf8(const std::vector<std::uint16_t>& codes) {
-  return decode::ToUtf8(decode::DecodePrinterCodes(codes));
+  return Utf16ToUtf8(decode::DecodePrinterCodes(codes));
 }
 
 std::string BytesToUtf8(const std::string& bytes, std::uint16_t codePage) {
