@@ -4,6 +4,7 @@
 
 #include "qx/platform/dynlib.h"
 #include "qx/platform/program_files.h"
+#include "qx/platform/system_notes.h"
 #include "qx/version.h"
 
 namespace qx::conv {
@@ -50,18 +51,6 @@ bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   return ok;
 }
 
-std::vector<std::string> ConverterLibrary::TakeNotes() {
-  std::vector<std::string> notes;
-  if (TakeNote == nullptr) return notes;
-  char buffer[2048];
-  // A bound on the count, should a library never run out of notes.
-  for (int i = 0; i < 1000; ++i) {
-    const std::uint32_t length = TakeNote(buffer, sizeof buffer);
-    if (length == 0) break;
-    notes.emplace_back(buffer);
-    if (length >= sizeof buffer) notes.back() += "...";
-  }
-  return notes;
-}
+std::vector<std::string> ConverterLibrary::TakeNotes() { return TakeNotesFrom(TakeNote); }
 
 }  // namespace qx::conv

@@ -1,5 +1,5 @@
-// Printer character codes and display codes back to Unicode (see
-// printer_text.h), through the platform's code page conversion.
+// Printer character codes, display codes and database fields back to
+// Unicode (see printer_text.h), through the platform's code page conversion.
 #include "printer_text.h"
 
 #include "qx/platform/system_info.h"
@@ -9,6 +9,7 @@ namespace qx::conv::decode {
 namespace {
 
 constexpr std::uint16_t kJapaneseCodePage = 932;
+constexpr std::uint16_t kWesternCodePage = 1252;
 constexpr char16_t kNoCharacter = 0xFFFD;
 
 // The character of one byte of a code page (0 when it has none).
@@ -76,6 +77,10 @@ std::u16string DecodeDisplayCodes(const std::vector<std::uint16_t>& codes) {
     }
   }
   return text;
+}
+
+std::u16string DecodeFieldText(std::string_view bytes, std::uint16_t codePage) {
+  return AnsiToWide(bytes, codePage == 0 ? kWesternCodePage : codePage);
 }
 
 }  // namespace qx::conv::decode

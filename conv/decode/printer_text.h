@@ -1,8 +1,10 @@
 #pragma once
-// The one decoding of printer character codes and display codes back to
-// Unicode, for the inspector and the preview alike.
+// The one decoding of the text in download files back to Unicode (printer
+// character codes, display codes, database fields), for the inspector and
+// the preview alike.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx::conv::decode {
@@ -19,5 +21,13 @@ std::u16string DecodePrinterCodes(const std::vector<std::uint16_t>& codes);
 // display, U+FFFD here) and 0xA1-0xDF the half-width kana and sound marks of
 // code page 932; others U+FFFD.
 std::u16string DecodeDisplayCodes(const std::vector<std::uint16_t>& codes);
+
+// A database field: bytes of the ANSI code page its body names (0 reads as
+// 1252; 65001 is UTF-8), through the platform's code page conversion, so
+// that every byte reads as on Windows: a byte the code page leaves undefined
+// becomes the character Windows gives it, a double-byte sequence without a
+// character (a lead byte at the end among them) the code page's default
+// character.
+std::u16string DecodeFieldText(std::string_view bytes, std::uint16_t codePage);
 
 }  // namespace qx::conv::decode
