@@ -1,18 +1,9 @@
 #!/usr/bin/env bash
 # Converts every example with the portable build and with the Windows
 # builds (under Wine) and checks that the libraries wrote the same bytes.
-# Usage: scripts/compare-builds.sh [--subset] NATIVE_BIN WINDOWS_BIN...
-#   --subset  only the examples of $subset below: one of each conversion,
-#             with images, barcodes, a database, a message table and Shift
-#             JIS text (for x86 under emulation, where each Wine process
-#             costs a minute)
+# Usage: scripts/compare-builds.sh NATIVE_BIN WINDOWS_BIN...
 set -euo pipefail
 cd "$(dirname "$0")/.."
-subset=
-if [ "${1:-}" = --subset ]; then
-  subset=" shelf-label.xb3 2d-mixed.qpk image-landscape.xb3 kana-mode1.xb3 products-csv.xb3 logo-bmp.xb3 shift-qms.xb3 "
-  shift
-fi
 native=$1; shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,17 +20,10 @@ same_bytes() {
   ! cmp -l "$a" "$b" | awk '$1 != 15 && $1 != 16 && ($1 < 135 || $1 > 142)' | grep -q .
 }
 
-selected_jobs() {
-  local cmd src mode name
-  while read -r cmd src mode name; do
-    [ -z "$subset" ] || [[ "$subset" == *" $name "* ]] && echo "$cmd $src $mode $name"
-  done < <(example_jobs)
-}
-
 mkdir -p "$work/native"
 while read -r cmd src mode name; do
   "$native/qxtconv" -q --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$work/native/$name" >/dev/null || true
-done < <(selected_jobs)
+done < <(example_jobs)
 
 for winbin in "$@"; do
   label=$(basename "$(dirname "$winbin")")
@@ -56,6 +40,6 @@ for winbin in "$@"; do
       echo "DIFFERENT: $label $cmd $src"
       status=1
     fi
-  done < <(selected_jobs)
+  done < <(example_jobs)
 done
 exit $status

@@ -4,7 +4,7 @@
 set -euo pipefail
 need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-dev fontconfig
       fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 qemu-user-static xxd
+      g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd
       ccache clang-tidy clang-format
       libicu-dev nlohmann-json3-dev jq
       libtiff-dev
@@ -25,17 +25,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 # The x86 Windows build runs under the 32-bit Wine loader. Where the kernel
-# refuses 32-bit programs, register the emulator for them (root only; it
-# lasts until the next boot). scripts/can-run-win32 says how x86 runs.
-if ! bash "$(dirname "$0")/can-run-win32" >/dev/null; then
+# refuses 32-bit programs, install qemu-user (scripts/x86-emulator) and
+# register it for them (root only; the registration lasts until the next
+# boot). scripts/can-run-win32 says how x86 runs.
+# Where they already run emulated, --enable replaces an older registered qemu.
+how=$(bash "$(dirname "$0")/can-run-win32") || how=
+if [ "$how" != native ]; then
   if [ "$(id -u)" -eq 0 ]; then
     if how=$(bash "$(dirname "$0")/can-run-win32" --enable); then
-      echo "setup: 32-bit programs run $how here (qemu-i386-static registered in binfmt_misc)"
+      echo "setup: 32-bit programs run $how here (qemu-user registered in binfmt_misc)"
     else
       echo "setup: 32-bit programs cannot run here; the x86 Windows tests will be skipped"
     fi
-  else
-    echo "setup: this kernel refuses 32-bit programs; the x86 Windows tests need root to register" \
-      "qemu-i386-static (sudo scripts/can-run-win32 --enable), or run them through scripts/with-x86-emulation"
+  elif [ -z "$how" ]; then
+    echo "setup: this kernel refuses 32-bit programs; the x86 Windows tests need root to install and register" \
+      "qemu-user (sudo scripts/can-run-win32 --enable), or run them through scripts/with-x86-emulation"
   fi
 fi

@@ -2,6 +2,8 @@
 # Builds the four configurations and runs every suite: native, sanitized
 # (with the fuzz targets), Windows x64 and Windows x86 under Wine.
 # Usage: scripts/test.sh [native|asan|win64|win32 ...]   (default: all four)
+# QX_TEST_D="30-codepages 41-wine-gui": only these suites of scripts/test.d
+# (default: all of them; "none" for none).
 #
 # A failure of one preset (configure, build or tests) or suite does not stop
 # the run: what failed is shown where it happened, the rest still runs, and
@@ -20,8 +22,8 @@ took() { echo "$(( (SECONDS - $1) / 60 )) min $(( (SECONDS - $1) % 60 )) s"; }
 
 # How 32-bit programs run here: native, emulated (qemu-user, set up by
 # scripts/setup.sh as root or by scripts/with-x86-emulation), or not at all.
-# The suites of scripts/test.d read it from QX_WIN32_RUN; where x86 is
-# emulated they run a subset of their Windows cases (see each suite).
+# The suites of scripts/test.d read it from QX_WIN32_RUN and skip their x86
+# halves when it is empty; emulated or not, they run every case.
 export QX_WIN32_RUN=
 if [[ " ${presets[*]} " == *" win32 "* ]]; then QX_WIN32_RUN=$(bash scripts/can-run-win32) || QX_WIN32_RUN=; fi
 
@@ -61,17 +63,14 @@ for p in "${presets[@]}"; do
 done
 has() { [[ " ${built[*]} " == *" $1 "* ]]; }
 
-# The Windows libraries must write the same bytes as the portable one. Where
-# x86 runs emulated, its comparison takes one example of each conversion
-# (compare-builds.sh --subset): each Wine process costs a minute there.
+# The Windows libraries must write the same bytes as the portable one.
 if has native && { has win64 || { has win32 && [ -n "$QX_WIN32_RUN" ]; }; }; then
   t0=$SECONDS
   echo "=== examples: portable and Windows builds write the same bytes"
   ok=1
   if has win64; then bash scripts/compare-builds.sh build/native/bin build/win64/bin || ok=0; fi
   if has win32 && [ -n "$QX_WIN32_RUN" ]; then
-    subset=(); [ "$QX_WIN32_RUN" = emulated ] && subset=(--subset)
-    bash scripts/compare-builds.sh "${subset[@]}" build/native/bin build/win32/bin || ok=0
+    bash scripts/compare-builds.sh build/native/bin build/win32/bin || ok=0
   fi
   if [ $ok = 1 ]; then summary+=("compare: passed in $(took "$t0")"); else summary+=("compare: FAILED"); status=1; fi
 fi
@@ -84,6 +83,7 @@ fi
 for suite in scripts/test.d/*.sh; do
   [ -f "$suite" ] || continue
   name=$(basename "$suite" .sh)
+  [ -z "${QX_TEST_D:-}" ] || [[ " $QX_TEST_D " == *" $name "* ]] || continue
   t0=$SECONDS
   echo "=== $name"
   bash "$suite" "${built[@]}"

@@ -24,7 +24,7 @@ fi
 status=0 ran=0
 for p in win64 win32; do
   [[ "$presets" == *" $p "* ]] || continue
-  if [ "$p" = win32 ] && ! win32=$(x86_mode); then
+  if [ "$p" = win32 ] && ! x86_mode >/dev/null; then
     echo "codepages: win32 skipped, this machine cannot run 32-bit programs under Wine"
     continue
   fi
@@ -44,16 +44,13 @@ for p in win64 win32; do
     fi
   done
   # Conversions in code page 932: the portable build told by a host
-  # description, the Windows build by a Japanese locale under Wine. Where
-  # x86 runs emulated, the Shift JIS template alone (each Wine process costs
-  # a minute there): it goes through the code-page table both ways.
+  # description, the Windows build by a Japanese locale under Wine.
   if ! scripts/wine-driver-dir "build/$p" >/dev/null; then
     echo "codepages: $p: the model data cannot be put into the spooler's driver folder"; status=1; continue
   fi
   printf '[Host]\nAnsiCodePage=932\n' > "$work/host-932.ini"
   jobs=("ltx2xb3 examples/templates/kana-mode1.ltx" "ltx2xb3 examples/templates/kana-utf8-mode1.ltx"
         "qms2xb3 examples/messages/kana-utf8.qms")
-  [ "$p" = win32 ] && [ "$win32" = emulated ] && jobs=("${jobs[0]}")
   for job in "${jobs[@]}"; do
     set -- $job
     name=$(basename "$2")

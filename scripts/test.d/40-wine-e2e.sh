@@ -16,18 +16,13 @@ x86_mode() {
 status=0 ran=0
 for p in win64 win32; do
   [[ "$presets" == *" $p "* ]] || continue
-  subset=0
-  if [ "$p" = win32 ]; then
-    if ! win32=$(x86_mode); then
-      echo "wine-e2e: win32 skipped, this machine cannot run 32-bit programs under Wine (the 32-bit loader does not start)"
-      continue
-    fi
-    # Emulated, every Wine process costs a minute: apply and read back only.
-    [ "$win32" = emulated ] && subset=1
+  if [ "$p" = win32 ] && ! x86_mode >/dev/null; then
+    echo "wine-e2e: win32 skipped, this machine cannot run 32-bit programs under Wine (the 32-bit loader does not start)"
+    continue
   fi
   echo "--- wine-e2e: $p"
   ran=$((ran + 1))
-  if QX_WINE_E2E_SUBSET=$subset timeout 900 bash tools/simulator/wine-e2e.sh build/native "build/$p"; then
+  if timeout 900 bash tools/simulator/wine-e2e.sh build/native "build/$p"; then
     echo "wine-e2e: $p passed"
   else
     echo "wine-e2e: $p FAILED"; status=1

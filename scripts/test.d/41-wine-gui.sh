@@ -20,18 +20,13 @@ x86_mode() {
 status=0 ran=0
 for p in win64 win32; do
   [[ "$presets" == *" $p "* ]] || continue
-  cases=${QX_GUI_CASES:-} limit=600
-  if [ "$p" = win32 ]; then
-    if ! win32=$(x86_mode); then
-      echo "wine-gui: win32 skipped, this machine cannot run 32-bit programs under Wine (the 32-bit loader does not start)"
-      continue
-    fi
-    # Emulated, every program start costs a minute: the x86 subset of cases.
-    [ "$win32" = emulated ] && cases=${QX_GUI_CASES:-x86} limit=1500
+  if [ "$p" = win32 ] && ! x86_mode >/dev/null; then
+    echo "wine-gui: win32 skipped, this machine cannot run 32-bit programs under Wine (the 32-bit loader does not start)"
+    continue
   fi
   echo "--- wine-gui: $p"
   ran=$((ran + 1))
-  if QX_GUI_CASES=$cases timeout "$limit" bash tools/wine-gui/gui-e2e.sh build/native "build/$p"; then
+  if timeout 600 bash tools/wine-gui/gui-e2e.sh build/native "build/$p"; then
     echo "wine-gui: $p passed"
   else
     echo "wine-gui: $p FAILED"; status=1

@@ -22,13 +22,8 @@ for _ in $(seq 50); do [ -s "$work/endpoint" ] && break; sleep 0.1; done
 export QX_PORTIO_MAP="USB001=$(cat "$work/endpoint")"
 cd "$win"
 "$wine_run" ./qxsim-addprinter.exe "QX-7100 Wine" QX-7100 USB001
-# QX_WINE_E2E_SUBSET=1 (x86 under emulation, a minute per Wine process):
-# only the apply and the read after it, which cover what list and the first
-# read do.
-if [ "${QX_WINE_E2E_SUBSET:-0}" != 1 ]; then
-  "$wine_run" ./qxdevset-cli.exe list
-  "$wine_run" ./qxdevset-cli.exe get -p "QX-7100 Wine"
-fi
+"$wine_run" ./qxdevset-cli.exe list
+"$wine_run" ./qxdevset-cli.exe get -p "QX-7100 Wine"
 "$wine_run" ./qxdevset-cli.exe apply -p "QX-7100 Wine" --auto-off "4 hours" --position +1
 out=$("$wine_run" ./qxdevset-cli.exe get -p "QX-7100 Wine")
 echo "$out"

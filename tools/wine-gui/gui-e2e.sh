@@ -736,14 +736,7 @@ case_21() {
   } || echo "note: a token without administrator rights cannot be made here: ${R[*]}"
 }
 
-# QX_GUI_CASES=x86: the cases that meet what differs in the x86 build (its
-# resource module, window and dialog procedures, structure layouts across the
-# spooler, common controls and file dialogs, the bytes sent), all within the
-# one program start of case 1: where x86 runs emulated each start costs a
-# minute.
-x86_cases="1 2 5 6 8 10 12"
 cases=${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 23 11 12 13 14 15 16 17 18 19 20 21}
-[ "$cases" = x86 ] && cases=$x86_cases
 for n in $cases; do "case_$(printf %02d "$((10#$n))")"; done
 
 probe kill

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct SplitCase {
   std::int32_t rows;
   std::int32_t fieldsPerRow;
 };
+
+// By name: GoogleTest would otherwise print the case's bytes, the unused
+// ones of the strings' inline buffers included.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class CsvSplit : public ::testing::TestWithParam<SplitCase> {};
 
