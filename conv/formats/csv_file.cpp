@@ -9,10 +9,6 @@
 namespace qx::conv {
 namespace {
 
-// Largest buffer made in advance from the length a file reports; past it
-// the buffer grows as bytes arrive.
-constexpr std::size_t kMaxReserve = std::size_t{1} << 28;
-
 // Makes every CR LF of [p, p + n) a LF, in place; returns the new length.
 // `keptCr` is set when a CR stays (one not followed by a LF).
 std::size_t TranslateLineEnds(char* p, std::size_t n, bool& keptCr) {
@@ -52,9 +48,33 @@ char* UndoubleQuotes(char* p, char* end) {
 
 }  // namespace
 
-void CCsvFile::Clear() {
+std::size_t CCsvBytesInput::Read(char* into, std::size_t size) {
+  if (bytes_.empty()) {
+    if (failAtEnd_) throw FileError("cannot read");
+    return 0;
+  }
+  const std::size_t n = std::min({size, block_, bytes_.size()});
+  std::memcpy(into, bytes_.data(), n);
+  bytes_.remove_prefix(n);
+  return n;
+}
+
+namespace {
+
+class FileInput final : public ICsvInput {
+ public:
+  explicit FileInput(CBinaryFile& file) : file_(file) {}
+  std::size_t Read(char* into, std::size_t size) override { return file_.Read(into, size); }
+
+ private:
+  CBinaryFile& file_;
+};
+
+}  // namespace
+
+void CCsvFile::Start(ICsvSink& sink) {
+  sink_ = &sink;
   size_ = 0;
-  fieldCount_ = 0;
   fieldsPerRow_ = 0;
   rows_ = 0;
   failed_ = false;
@@ -65,9 +85,18 @@ void CCsvFile::Clear() {
   lineQuotes_ = lineCrs_ = 0;
 }
 
-void CCsvFile::Reserve(std::size_t more) {
-  if (capacity_ - size_ >= more) return;
-  const std::size_t capacity = std::max(size_ + more, capacity_ + capacity_ / 2);
+void CCsvFile::MakeRoom(std::size_t block) {
+  if (capacity_ - size_ >= block) return;
+  if (lineBegin_ != 0) {
+    // Only the unfinished line is kept; it moves to the front.
+    size_ -= lineBegin_;
+    if (size_ != 0) std::memmove(data_.get(), data_.get() + lineBegin_, size_);
+    pieceBegin_ -= lineBegin_;
+    searched_ -= lineBegin_;
+    lineBegin_ = 0;
+    if (capacity_ - size_ >= block) return;
+  }
+  const std::size_t capacity = std::max({kWindow, size_ + block, capacity_ * 2});
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);
   if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
   data_ = std::move(grown);
@@ -79,41 +108,46 @@ void CCsvFile::Added(std::size_t count) {
   size_ += count;
 }
 
-bool CCsvFile::Read(const std::string& path) {
-  Clear();
+bool CCsvFile::Read(const std::string& path, ICsvSink& sink) {
   path_ = path;
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
-    if (file.Length() > 0)
-      Reserve(static_cast<std::size_t>(std::min<std::int64_t>(file.Length(), kMaxReserve)) + 1);
-    while (!stopped_) {
-      // The buffer made from the file's length takes the file without
-      // growing; it grows only for bytes the length did not announce.
-      if (capacity_ == size_) Reserve(kReadBlock);
-      const std::size_t got = file.Read(data_.get() + size_, std::min(kReadBlock, capacity_ - size_));
-      if (got == 0) break;
-      Added(got);
-      SplitLines(false);
-    }
-    SplitLines(true);
+    FileInput input(file);
+    return Read(input, sink);
   } catch (const FileError&) {
+    // The file could not be opened.
+    Start(sink);
+    sink_ = nullptr;
     failed_ = true;
+    return false;
   }
+}
+
+bool CCsvFile::Read(ICsvInput& input, ICsvSink& sink) {
+  Start(sink);
+  while (!stopped_) {
+    MakeRoom(kReadBlock);
+    std::size_t got = 0;
+    try {
+      got = input.Read(data_.get() + size_, kReadBlock);
+    } catch (const FileError&) {
+      // Only the input's failures end the reading quietly; a sink's own
+      // failures reach its caller.
+      failed_ = true;
+      break;
+    }
+    if (got == 0) break;
+    Added(got);
+    SplitLines(false);
+  }
+  if (!failed_) SplitLines(true);
+  sink_ = nullptr;
   return !failed_;
 }
 
-void CCsvFile::Parse(std::string_view bytes, std::size_t block) {
-  Clear();
-  block = std::max<std::size_t>(block, 1);
-  Reserve(bytes.size());
-  while (!bytes.empty() && !stopped_) {
-    const std::size_t n = std::min(bytes.size(), block);
-    std::memcpy(data_.get() + size_, bytes.data(), n);
-    bytes.remove_prefix(n);
-    Added(n);
-    SplitLines(false);
-  }
-  SplitLines(true);
+void CCsvFile::Parse(std::string_view bytes, ICsvSink& sink, std::size_t block) {
+  CCsvBytesInput input(bytes, block);
+  Read(input, sink);
 }
 
 void CCsvFile::SplitLines(bool atEnd) {
@@ -185,7 +219,7 @@ void CCsvFile::SplitLine(char* line, std::size_t length) {
   // The working string is the line followed by one comma; that comma is
   // position `length` and is never stored.
   char* const end = line + length;
-  std::int32_t count = 0;
+  fields_.clear();
   std::size_t pos = 0;
   while (pos <= length) {
     char* const from = line + pos;
@@ -193,8 +227,7 @@ void CCsvFile::SplitLine(char* line, std::size_t length) {
     if (at == end || *at == ',') {
       const char* fieldEnd = at;
       if (at == end && fieldEnd != from && fieldEnd[-1] == '\n') --fieldEnd;
-      AddField(from, fieldEnd);
-      ++count;
+      fields_.emplace_back(from, static_cast<std::size_t>(fieldEnd - from));
       pos = static_cast<std::size_t>(at - line) + 1;
       continue;
     }
@@ -217,40 +250,17 @@ void CCsvFile::SplitLine(char* line, std::size_t length) {
       break;
     }
     if (!closed) break;  // unterminated: the rest of the line is lost
-    AddField(start, doubled ? UndoubleQuotes(start, close) : close);
-    ++count;
+    const char* const fieldEnd = doubled ? UndoubleQuotes(start, close) : close;
+    fields_.emplace_back(start, static_cast<std::size_t>(fieldEnd - start));
     // Whatever stands between the closing quote and the next comma is lost.
     const std::size_t after = static_cast<std::size_t>(close - line) + 1;
     const void* comma = std::memchr(close + 1, ',', length - after);
     pos =
         comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - line) + 1 : length + 1;
   }
-  if (fieldsPerRow_ == 0) fieldsPerRow_ = count;
+  if (fieldsPerRow_ == 0) fieldsPerRow_ = static_cast<std::int32_t>(fields_.size());
   ++rows_;
-}
-
-std::string_view CCsvFile::Field(std::size_t index) const {
-  if (index >= fieldCount_) return {};
-  const Span& s = spans_[index >> kSpanShift][index & (kSpansPerBlock - 1)];
-  return {data_.get() + s.begin, s.end - s.begin};
-}
-
-std::string_view CCsvFile::RowField(std::size_t row, std::size_t column) const {
-  const std::uint64_t index =
-      static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(fieldsPerRow_) + column;
-  if (index >= fieldCount_) return {};
-  return Field(static_cast<std::size_t>(index));
-}
-
-std::int32_t CCsvFile::FindColumn(std::string_view name) const {
-  const std::size_t n = std::min(static_cast<std::size_t>(fieldsPerRow_), fieldCount_);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::string_view field = Field(i);
-    // Fields compare as text: a zero byte ends them.
-    field = field.substr(0, field.find('\0'));
-    if (field == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  if (!sink_->Line(*this, fields_)) stopped_ = true;
 }
 
 }  // namespace qx::conv

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a CSV database and writes its database body.
-// Checks that the row layout stays inside the field list, that the key
-// index and row area add up to the body written, and that the reader gives
-// the records of the plain reference reader, whole and in small blocks.
+// Checks that the reader gives the records of the plain reference reader,
+// whole and in small blocks, and that the body writer's two reads agree
+// and add up the bytes it wrote.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,30 +32,34 @@ const std::string& OutputPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CCsvFile csv;
-  csv.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  Check(csv.Rows() >= 0 && csv.FieldsPerRow() >= 0);
-  Check(csv.FieldCount() <= 2 * size + 2);
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < csv.FieldCount(); ++i) bytes += csv.Field(i).size();
-  Check(bytes <= size);
-  (void)csv.FindColumn("Name");
-
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const qx::conv::testing::CsvRecords expected = qx::conv::testing::ReferenceCsv(text);
-  for (const std::size_t block : {std::size_t{0}, std::size_t{7}}) {
-    CCsvFile again;
-    if (block != 0) again.Parse(text, block);
-    const CCsvFile& read = block == 0 ? csv : again;
-    Check(read.Rows() == expected.rows && read.FieldsPerRow() == expected.fieldsPerRow &&
-          read.FieldCount() == expected.fields.size());
-    for (std::size_t i = 0; i < read.FieldCount(); ++i) Check(read.Field(i) == expected.fields[i]);
+  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{7}}) {
+    const qx::conv::testing::CsvRecords read = qx::conv::testing::ParseRecords(text, block);
+    Check(read.rows >= 0 && read.fieldsPerRow >= 0);
+    Check(read.fields.size() <= 2 * size + 2);
+    std::size_t bytes = 0;
+    for (const std::string& field : read.fields) bytes += field.size();
+    Check(bytes <= size);
+    Check(read == expected);
   }
 
-  CDownloadWriter writer(OutputPath(), true);
-  WriteDatabaseBody(csv, writer, 1252, 0);
-  const std::int64_t body = writer.Length() - 128;
-  Check(body >= 18);
-  writer.Close();
+  // The two reads of the body writer meet the same rows, and the sum it
+  // reports is that of the bytes it wrote.
+  DatabaseBodyResult result;
+  {
+    CCsvBytesSource csv(text);
+    CDownloadWriter writer(OutputPath(), true);
+    result = WriteDatabaseBody(csv, writer, 1252, 0);
+    Check(result.complete && !result.readFailed);
+    Check(writer.Length() - 128 >= 18);
+    writer.Close();
+  }
+  std::FILE* f = std::fopen(OutputPath().c_str(), "rb");
+  Check(f != nullptr && std::fseek(f, 128, SEEK_SET) == 0);
+  std::uint32_t sum = 0;
+  for (int c; (c = std::fgetc(f)) != EOF;) sum += static_cast<std::uint32_t>(c);
+  (void)std::fclose(f);  // read only
+  Check(sum == result.byteSum);
   return 0;
 }

@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "csv_records.h"
+
 namespace qx::conv::testing {
-
-struct CsvRecords {
-  std::vector<std::string> fields;
-  std::int32_t rows = 0;
-  std::int32_t fieldsPerRow = 0;
-
-  bool operator==(const CsvRecords&) const = default;
-};
 
 inline CsvRecords ReferenceCsv(std::string_view raw) {
   // Text mode: CR LF becomes LF.

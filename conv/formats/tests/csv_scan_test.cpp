@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,15 +21,9 @@ namespace qx::conv {
 namespace {
 
 using testing::CsvRecords;
+using testing::CsvRecordsSink;
+using testing::ParseRecords;
 using testing::ReferenceCsv;
-
-CsvRecords Records(const CCsvFile& csv) {
-  CsvRecords r;
-  for (std::size_t i = 0; i < csv.FieldCount(); ++i) r.fields.emplace_back(csv.Field(i));
-  r.rows = csv.Rows();
-  r.fieldsPerRow = csv.FieldsPerRow();
-  return r;
-}
 
 // Pieces the generator strings together: separators, quotes, every line
 // end, zero bytes, the stop line, and text of code pages 1252 (accented
@@ -95,11 +90,8 @@ std::string RandomCsv(std::mt19937& rng) {
 
 void ExpectSameAsReference(const std::string& text, const std::string& what) {
   const CsvRecords expected = ReferenceCsv(text);
-  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{1}, std::size_t{7}, std::size_t{8192}}) {
-    CCsvFile csv;
-    csv.Parse(text, block);
-    ASSERT_EQ(Records(csv), expected) << what << ", blocks of " << block;
-  }
+  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{1}, std::size_t{7}, std::size_t{8192}})
+    ASSERT_EQ(ParseRecords(text, block), expected) << what << ", blocks of " << block;
 }
 
 TEST(CsvScanner, MatchesThePlainReaderOnGeneratedFiles) {
@@ -108,6 +100,26 @@ TEST(CsvScanner, MatchesThePlainReaderOnGeneratedFiles) {
     const std::string text = RandomCsv(rng);
     ExpectSameAsReference(text, "generated file " + std::to_string(i));
   }
+}
+
+TEST(CsvScanner, MatchesThePlainReaderOnFilesOfManyWindows) {
+  // Generated files strung together into one of several windows, so lines
+  // of every kind straddle the window's edges.
+  std::mt19937 rng(21);
+  std::string text;
+  while (text.size() < 5 * CCsvFile::kWindow / 2) {
+    std::string part = RandomCsv(rng);
+    // "[Template]" would end the data early.
+    for (std::size_t at; (at = part.find("[Template]")) != std::string::npos;) part.erase(at, 1);
+    // An even quote count, so the parts do not all join into a few lines.
+    if (std::count(part.begin(), part.end(), '"') % 2 != 0) part += '"';
+    text += part;
+    text += '\n';
+  }
+  const CsvRecords expected = ReferenceCsv(text);
+  ASSERT_GT(expected.rows, 500);
+  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{7}, std::size_t{8192}, std::size_t{65535}})
+    ASSERT_EQ(ParseRecords(text, block), expected) << "blocks of " << block;
 }
 
 TEST(CsvScanner, MatchesThePlainReaderOnTheFuzzCorpus) {
@@ -130,9 +142,10 @@ TEST(CsvScanner, MatchesThePlainReaderAtTheLimitsOfTheDatabase) {
   text += "\r\n";
   for (int r = 0; r < 65001; ++r) text += std::to_string(r) + ",\"v\"\"" + std::to_string(r % 7) + "\"\r\n";
   testing::TempDir dir;
+  CsvRecordsSink sink;
   CCsvFile csv;
-  ASSERT_TRUE(csv.Read(dir.Write("limits.csv", text)));
-  EXPECT_EQ(Records(csv), ReferenceCsv(text));
+  ASSERT_TRUE(csv.Read(dir.Write("limits.csv", text), sink));
+  EXPECT_EQ(testing::Records(sink, csv), ReferenceCsv(text));
   EXPECT_EQ(csv.Rows(), 65002);
   EXPECT_EQ(csv.FieldsPerRow(), 101);
 }

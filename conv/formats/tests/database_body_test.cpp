@@ -11,18 +11,25 @@ using testing::ReadBytes;
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-// The body bytes (after the 128-byte header) written for `csvText`.
+// The body bytes (after the 128-byte header) written for `csvText`; the
+// sum the writer reports must be theirs.
 Bytes Body(const std::string& csvText, std::uint16_t codePage = 1252, std::uint64_t time = 0) {
   TempDir dir;
-  CCsvFile csv;
-  csv.Parse(csvText);
+  CCsvBytesSource csv(csvText);
+  DatabaseBodyResult result;
   {
     CDownloadWriter writer(dir.File("db.xb3"), true);
-    WriteDatabaseBody(csv, writer, codePage, time);
+    result = WriteDatabaseBody(csv, writer, codePage, time);
     writer.Close();
   }
+  EXPECT_TRUE(result.complete);
+  EXPECT_FALSE(result.readFailed);
   Bytes file = ReadBytes(dir.File("db.xb3"));
-  return Bytes(file.begin() + 128, file.end());
+  Bytes body(file.begin() + 128, file.end());
+  std::uint32_t sum = 0;
+  for (const std::uint8_t b : body) sum += b;
+  EXPECT_EQ(result.byteSum, sum);
+  return body;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -126,6 +133,60 @@ TEST(DatabaseBody, RowsAndFieldsAreCapped) {
   const std::string area(body.begin() + static_cast<std::ptrdiff_t>(rows), body.end());
   EXPECT_EQ(area.substr(0, firstRecord.size() + 2), firstRecord + "\x0E\xF0");
   EXPECT_EQ(area.substr(firstRecord.size() + 2, firstRecord.size()), firstRecord);
+}
+
+// Gives `first` on the first read and `second` on every later one, as a
+// file changed between the reads would.
+class ChangingSource final : public ICsvSource {
+ public:
+  ChangingSource(std::string first, std::string second) : first_(std::move(first)), second_(std::move(second)) {}
+  void Read(CCsvFile& reader, ICsvSink& sink) override {
+    reader.Parse(reads_++ == 0 ? first_ : second_, sink);
+  }
+
+ private:
+  std::string first_;
+  std::string second_;
+  int reads_ = 0;
+};
+
+TEST(DatabaseBody, TheSecondReadMustMeetTheMeasuredRows) {
+  // The index comes from the first read, the records from the second: the
+  // body is complete only when the second gives every row the same key and
+  // record length.
+  struct Case {
+    const char* second;
+    bool complete;
+  } cases[] = {
+      {"A,1\nB,22\nC,3\n", true},   // the same
+      {"A,1\nB,33\nC,3\n", true},   // other bytes, same keys and lengths
+      {"A,1\nB,2\nC,3\n", false},   // a shorter record
+      {"A,1\nX,22\nC,3\n", false},  // another key
+      {"A,1\nB,22\n", false},       // a row less
+      {"A,1\nB,22\nC,3\nD,4\n", true},  // more rows: the measured ones are written
+      {"A,1,x\nB,22\nC,3\n", false},     // other fields per row
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ChangingSource source("A,1\nB,22\nC,3\n", c.second);
+    CDownloadWriter writer(dir.File("db.xb3"), true);
+    EXPECT_EQ(WriteDatabaseBody(source, writer, 1252, 0).complete, c.complete) << c.second;
+  }
+}
+
+TEST(DatabaseBody, AFailedReadWritesTheRowsReadBefore) {
+  TempDir dir;
+  CCsvBytesSource csv("A,1\nB,2\nC,", true);
+  CDownloadWriter writer(dir.File("db.xb3"), true);
+  const DatabaseBodyResult result = WriteDatabaseBody(csv, writer, 1252, 0);
+  writer.Close();
+  EXPECT_TRUE(result.readFailed);
+  EXPECT_TRUE(result.complete);
+  const Bytes file = ReadBytes(dir.File("db.xb3"));
+  EXPECT_EQ(testing::Word(file, 130), 2);  // R
+  EXPECT_EQ(Bytes(file.end() - 10, file.end()), Text("A\t1\x0E\xF0"
+                                                     "B\t2\x0E\xF0"));
 }
 
 }  // namespace
