@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "csv_file.h"
+#include "csv_scan.h"
 #include "database_body.h"
 #include "download_writer.h"
 #include "drivers.h"
@@ -35,17 +37,6 @@ bool CanOpen(const std::string& path) {
 // times the file's size in memory).
 class DatabaseFileMention {
  public:
-  DatabaseFileMention() {
-    // Horspool's search, in either letter case: how far the key may move on
-    // when the byte under its last character is b.
-    skip_.fill(static_cast<std::uint8_t>(kKey.size()));
-    for (std::size_t i = 0; i + 1 < kKey.size(); ++i) {
-      const auto shift = static_cast<std::uint8_t>(kKey.size() - 1 - i);
-      skip_[static_cast<unsigned char>(kKey[i])] = shift;
-      skip_[static_cast<unsigned char>(kKey[i] - ('a' - 'A'))] = shift;
-    }
-  }
-
   bool Found() const { return found_; }
 
   void Feed(const char* p, std::size_t n) {
@@ -56,7 +47,7 @@ class DatabaseFileMention {
       const std::size_t more = std::min(n, kCarry);
       std::memcpy(joint.data(), carry_.data(), carried_);
       std::memcpy(joint.data() + carried_, p, more);
-      if (Search(joint.data(), carried_ + more)) {
+      if (SearchPlainly(joint.data(), carried_ + more, 0)) {
         found_ = true;
         return;
       }
@@ -85,23 +76,30 @@ class DatabaseFileMention {
     return static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
   }
 
-  bool Search(const char* p, std::size_t n) const {
-    const char* const end = p + n;
-    for (const char* at = p; end - at >= static_cast<std::ptrdiff_t>(kKey.size());) {
-      const char last = at[kKey.size() - 1];
-      if (Lower(last) == kKey.back() && Matches(at)) return true;
-      at += skip_[static_cast<unsigned char>(last)];
-    }
-    return false;
-  }
-
   static bool Matches(const char* at) {
     for (std::size_t i = 0; i < kKey.size(); ++i)
       if (Lower(at[i]) != kKey[i]) return false;
     return true;
   }
 
-  std::array<std::uint8_t, 256> skip_;
+  static bool Search(const char* p, std::size_t n) {
+    // Where the key's first and last letters stand, 64 places at a time;
+    // only those places are compared in full.
+    std::size_t at = 0;
+    for (; at + csvscan::kChunk + kCarry <= n; at += csvscan::kChunk) {
+      for (std::uint64_t m = csvscan::LetterPairs(p + at, kKey.front(), kKey.back(), kCarry); m != 0; m &= m - 1)
+        if (Matches(p + at + static_cast<std::size_t>(std::countr_zero(m)))) return true;
+    }
+    return SearchPlainly(p, n, at);
+  }
+
+  // The same, place by place from `at` on.
+  static bool SearchPlainly(const char* p, std::size_t n, std::size_t at) {
+    for (; at + kKey.size() <= n; ++at)
+      if (Matches(p + at)) return true;
+    return false;
+  }
+
   std::array<char, kCarry> carry_{};
   std::size_t carried_ = 0;
   bool found_ = false;

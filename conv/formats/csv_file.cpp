@@ -1,6 +1,7 @@
 #include "csv_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "binary_file.h"
@@ -8,6 +9,8 @@
 
 namespace qx::conv {
 namespace {
+
+using csvscan::kChunk;
 
 // Makes every CR LF of [p, p + n) a LF, in place; returns the new length.
 // `keptCr` is set when a CR stays (one not followed by a LF).
@@ -28,22 +31,6 @@ std::size_t TranslateLineEnds(char* p, std::size_t n, bool& keptCr) {
     *out++ = '\r';
   }
   return static_cast<std::size_t>(out - p);
-}
-
-// Removes the second quote of every doubled pair of [p, end) (every quote
-// there is the first of such a pair); returns the new end.
-char* UndoubleQuotes(char* p, char* end) {
-  char* out = p;
-  const char* in = p;
-  while (in < end) {
-    const char* q = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
-    const char* stop = q != nullptr ? q + 1 : end;
-    if (out != in) std::memmove(out, in, static_cast<std::size_t>(stop - in));
-    out += stop - in;
-    in = stop;
-    if (q != nullptr) ++in;
-  }
-  return out;
 }
 
 }  // namespace
@@ -82,30 +69,53 @@ void CCsvFile::Start(ICsvSink& sink) {
   sawZero_ = false;
   sawCr_ = false;
   lineBegin_ = pieceBegin_ = searched_ = 0;
-  lineQuotes_ = lineCrs_ = 0;
+  lineQuoteBits_ = 0;
+  lineCrs_ = 0;
 }
 
 void CCsvFile::MakeRoom(std::size_t block) {
   if (capacity_ - size_ >= block) return;
-  if (lineBegin_ != 0) {
-    // Only the unfinished line is kept; it moves to the front.
-    size_ -= lineBegin_;
-    if (size_ != 0) std::memmove(data_.get(), data_.get() + lineBegin_, size_);
-    pieceBegin_ -= lineBegin_;
-    searched_ -= lineBegin_;
-    lineBegin_ = 0;
+  const std::size_t drop = lineBegin_ / kChunk * kChunk;
+  if (drop != 0) {
+    // Only the unfinished line is kept; it moves to the front with the rest
+    // of its first chunk, so every byte keeps its place in its chunk.
+    const std::size_t chunks = (size_ - drop + kChunk - 1) / kChunk;
+    std::memmove(data_.get(), data_.get() + drop, chunks * kChunk);
+    std::memmove(bits_.get(), bits_.get() + drop / kChunk, chunks * sizeof(ChunkBits));
+    size_ -= drop;
+    lineBegin_ -= drop;
+    pieceBegin_ -= drop;
+    searched_ -= drop;
     if (capacity_ - size_ >= block) return;
   }
-  const std::size_t capacity = std::max({kWindow, size_ + block, capacity_ * 2});
-  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
-  data_ = std::move(grown);
+  const std::size_t wanted = std::max({kWindow, size_ + block, capacity_ * 2});
+  const std::size_t capacity = (wanted + kChunk - 1) / kChunk * kChunk;
+  auto data = std::make_unique<char[]>(capacity);  // zeros
+  auto bits = std::make_unique_for_overwrite<ChunkBits[]>(capacity / kChunk);
+  const std::size_t chunks = (size_ + kChunk - 1) / kChunk;
+  if (chunks != 0) {
+    std::memcpy(data.get(), data_.get(), chunks * kChunk);
+    std::memcpy(bits.get(), bits_.get(), chunks * sizeof(ChunkBits));
+  }
+  data_ = std::move(data);
+  bits_ = std::move(bits);
   capacity_ = capacity;
 }
 
+void CCsvFile::MarkChunks(std::size_t from, std::size_t to) {
+  for (std::size_t k = from / kChunk; k * kChunk < to; ++k) {
+    const csvscan::Masks m = csvscan::ChunkMasks(data_.get() + k * kChunk);
+    bits_[k] = ChunkBits{m.lineFeeds, m.quotes, m.commas, m.carriageReturns};
+  }
+}
+
 void CCsvFile::Added(std::size_t count) {
-  if (!sawZero_ && std::memchr(data_.get() + size_, '\0', count) != nullptr) sawZero_ = true;
+  const std::size_t from = size_;
   size_ += count;
+  const std::size_t padded = (size_ + kChunk - 1) / kChunk * kChunk;
+  std::memset(data_.get() + size_, 0, padded - size_);
+  MarkChunks(from, size_);
+  if (!sawZero_ && std::memchr(data_.get() + from, '\0', count) != nullptr) sawZero_ = true;
 }
 
 bool CCsvFile::Read(const std::string& path, ICsvSink& sink) {
@@ -150,12 +160,37 @@ void CCsvFile::Parse(std::string_view bytes, ICsvSink& sink, std::size_t block) 
   Read(input, sink);
 }
 
+// Kept inline: they run once or twice per field.
+[[gnu::always_inline]] inline std::size_t CCsvFile::Next(std::size_t from, std::size_t to,
+                                                         std::uint64_t ChunkBits::*pick) const {
+  if (from >= to) return to;
+  std::size_t k = from / kChunk;
+  std::uint64_t bits = bits_[k].*pick & (~std::uint64_t{0} << (from % kChunk));
+  while (bits == 0) {
+    if (++k * kChunk >= to) return to;
+    bits = bits_[k].*pick;
+  }
+  return std::min(to, k * kChunk + static_cast<std::size_t>(std::countr_zero(bits)));
+}
+
+[[gnu::always_inline]] inline std::size_t CCsvFile::NextCommaOrQuote(std::size_t from, std::size_t to) const {
+  if (from >= to) return to;
+  std::size_t k = from / kChunk;
+  std::uint64_t bits = (bits_[k].commas | bits_[k].quotes) & (~std::uint64_t{0} << (from % kChunk));
+  while (bits == 0) {
+    if (++k * kChunk >= to) return to;
+    bits = bits_[k].commas | bits_[k].quotes;
+  }
+  return std::min(to, k * kChunk + static_cast<std::size_t>(std::countr_zero(bits)));
+}
+
 void CCsvFile::SplitLines(bool atEnd) {
   std::size_t lineEnd = 0;
   while (!stopped_ && FindLineEnd(atEnd, lineEnd)) {
     HandleLine(lineBegin_, lineEnd);
     lineBegin_ = pieceBegin_ = searched_ = lineEnd;
-    lineQuotes_ = lineCrs_ = 0;
+    lineQuoteBits_ = 0;
+    lineCrs_ = 0;
   }
 }
 
@@ -169,11 +204,27 @@ bool CCsvFile::FindLineEnd(bool atEnd, std::size_t& lineEnd) {
     // bytes in that follows a CR; otherwise after kMaxPiece bytes.
     const std::size_t cut = pieceBegin_ + kMaxPiece;
     const std::size_t limit = std::min(size_, cut);
-    csvscan::LineCounts counts;
-    const char* lf = csvscan::FindLineFeed(base + searched_, base + limit, counts);
-    lineQuotes_ += counts.quotes;
-    lineCrs_ += counts.carriageReturns;
-    searched_ = static_cast<std::size_t>(lf - base);
+    // The first line feed in [searched_, limit), with the quotes and CRs
+    // before it.
+    std::size_t lf = limit;
+    for (std::size_t at = searched_; at < limit;) {
+      const std::size_t k = at / kChunk;
+      const std::size_t chunkEnd = std::min(limit, k * kChunk + kChunk);
+      std::uint64_t range = ~std::uint64_t{0} << (at % kChunk);
+      if (chunkEnd - k * kChunk < kChunk) range &= (std::uint64_t{1} << (chunkEnd - k * kChunk)) - 1;
+      const ChunkBits& bits = bits_[k];
+      const std::uint64_t feeds = bits.lineFeeds & range;
+      if (feeds != 0) {
+        range &= (feeds & (~feeds + 1)) - 1;  // below the first one
+        lf = k * kChunk + static_cast<std::size_t>(std::countr_zero(feeds));
+      }
+      lineQuoteBits_ ^= bits.quotes & range;
+      if ((bits.carriageReturns & range) != 0)
+        lineCrs_ += static_cast<std::size_t>(std::popcount(bits.carriageReturns & range));
+      if (feeds != 0) break;
+      at = chunkEnd;
+    }
+    searched_ = lf;
     std::size_t pieceEnd = 0;
     if (searched_ < limit) {
       pieceEnd = searched_ + 1;
@@ -186,7 +237,7 @@ bool CCsvFile::FindLineEnd(bool atEnd, std::size_t& lineEnd) {
       return false;  // the piece's end is not known yet
     }
     pieceBegin_ = searched_ = pieceEnd;
-    if (lineQuotes_ % 2 == 0 || (atEnd && pieceEnd == size_)) {
+    if (std::popcount(lineQuoteBits_) % 2 == 0 || (atEnd && pieceEnd == size_)) {
       lineEnd = pieceEnd;
       return true;
     }
@@ -196,10 +247,10 @@ bool CCsvFile::FindLineEnd(bool atEnd, std::size_t& lineEnd) {
 void CCsvFile::HandleLine(std::size_t begin, std::size_t end) {
   char* line = data_.get() + begin;
   std::size_t length = end - begin;
-  const std::string_view raw(line, length);
   // A line without a comma that names "[Template]" ends the data. Making
   // CR LF a LF neither makes nor breaks a comma or that text.
-  if (raw.find(',') == std::string_view::npos && raw.find("[Template]") != std::string_view::npos) {
+  if (Next(begin, end, &ChunkBits::commas) == end &&
+      std::string_view(line, length).find("[Template]") != std::string_view::npos) {
     stopped_ = true;
     return;
   }
@@ -210,53 +261,54 @@ void CCsvFile::HandleLine(std::size_t begin, std::size_t end) {
       --length;
     } else {
       length = TranslateLineEnds(line, length, sawCr_);
+      MarkChunks(begin, end);
     }
   }
-  SplitLine(line, length);
+  SplitLine(begin, begin + length);
 }
 
-void CCsvFile::SplitLine(char* line, std::size_t length) {
+void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
   // The working string is the line followed by one comma; that comma is
-  // position `length` and is never stored.
-  char* const end = line + length;
+  // position `end` and is never stored.
+  char* const d = data_.get();
   fields_.clear();
-  std::size_t pos = 0;
-  while (pos <= length) {
-    char* const from = line + pos;
-    char* const at = const_cast<char*>(csvscan::FindCommaOrQuote(from, end));
-    if (at == end || *at == ',') {
-      const char* fieldEnd = at;
-      if (at == end && fieldEnd != from && fieldEnd[-1] == '\n') --fieldEnd;
-      fields_.emplace_back(from, static_cast<std::size_t>(fieldEnd - from));
-      pos = static_cast<std::size_t>(at - line) + 1;
+  std::size_t pos = begin;
+  while (pos <= end) {
+    const std::size_t at = NextCommaOrQuote(pos, end);
+    if (at == end || d[at] == ',') {
+      std::size_t fieldEnd = at;
+      if (at == end && fieldEnd != pos && d[fieldEnd - 1] == '\n') --fieldEnd;
+      fields_.emplace_back(d + pos, fieldEnd - pos);
+      pos = at + 1;
       continue;
     }
     // An opening quote: the field runs to the first quote that is not
     // followed by another quote (the appended comma follows the last byte).
-    char* const start = at + 1;
-    char* close = start;
-    bool closed = false;
-    bool doubled = false;
-    while (close < end) {
-      char* q = static_cast<char*>(std::memchr(close, '"', static_cast<std::size_t>(end - close)));
-      if (q == nullptr) break;
-      close = q;
-      if (close + 1 < end && close[1] == '"') {
-        close += 2;
-        doubled = true;
+    // Each doubled pair keeps one quote; the bytes move down in place.
+    const std::size_t start = at + 1;
+    std::size_t out = start;
+    std::size_t in = start;
+    auto keep = [&](std::size_t to) {
+      if (out != in) std::memmove(d + out, d + in, to - in);
+      out += to - in;
+    };
+    std::size_t close = end;
+    for (;;) {
+      const std::size_t q = Next(in, end, &ChunkBits::quotes);
+      if (q == end) break;
+      if (q + 1 < end && d[q + 1] == '"') {
+        keep(q + 1);
+        in = q + 2;
         continue;
       }
-      closed = true;
+      keep(q);
+      close = q;
       break;
     }
-    if (!closed) break;  // unterminated: the rest of the line is lost
-    const char* const fieldEnd = doubled ? UndoubleQuotes(start, close) : close;
-    fields_.emplace_back(start, static_cast<std::size_t>(fieldEnd - start));
+    if (close == end) break;  // unterminated: the rest of the line is lost
+    fields_.emplace_back(d + start, out - start);
     // Whatever stands between the closing quote and the next comma is lost.
-    const std::size_t after = static_cast<std::size_t>(close - line) + 1;
-    const void* comma = std::memchr(close + 1, ',', length - after);
-    pos =
-        comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - line) + 1 : length + 1;
+    pos = Next(close + 1, end, &ChunkBits::commas) + 1;
   }
   if (fieldsPerRow_ == 0) fieldsPerRow_ = static_cast<std::int32_t>(fields_.size());
   ++rows_;

@@ -110,12 +110,25 @@ class CCsvFile {
   bool MayHoldCarriageReturns() const { return sawCr_; }
 
  private:
+  // Where the byte classes the reader looks for stand in one 64-byte chunk
+  // of the window (bit i for byte i).
+  struct ChunkBits {
+    std::uint64_t lineFeeds;
+    std::uint64_t quotes;
+    std::uint64_t commas;
+    std::uint64_t carriageReturns;
+  };
+
   void Start(ICsvSink& sink);
-  // Room for at least one read block after the held bytes: the finished
-  // lines are dropped from the window's front, and the window grows only
-  // when the unfinished line fills it.
+  // Room for at least `block` bytes after the held ones: the finished lines
+  // are dropped from the window's front (whole chunks, so the bits stay
+  // where they are), and the window grows only when the unfinished line
+  // fills it.
   void MakeRoom(std::size_t block);
+  // Takes `count` bytes read after the held ones.
   void Added(std::size_t count);
+  // Finds the bits of the chunks holding [from, to) anew.
+  void MarkChunks(std::size_t from, std::size_t to);
   // Splits every complete logical line of the window; at the end of the
   // input the last, unfinished one too.
   void SplitLines(bool atEnd);
@@ -123,12 +136,19 @@ class CCsvFile {
   // input is needed to know it.
   bool FindLineEnd(bool atEnd, std::size_t& lineEnd);
   void HandleLine(std::size_t begin, std::size_t end);
-  void SplitLine(char* line, std::size_t length);
+  void SplitLine(std::size_t begin, std::size_t end);
+  // First position in [from, to) whose bit is set in `pick` of its chunk,
+  // or `to`.
+  std::size_t Next(std::size_t from, std::size_t to, std::uint64_t ChunkBits::*pick) const;
+  std::size_t NextCommaOrQuote(std::size_t from, std::size_t to) const;
 
   ICsvSink* sink_ = nullptr;
   std::string path_;
-  std::unique_ptr<char[]> data_;  // the window; the current line's fields are spans of it
-  std::size_t size_ = 0;          // bytes held
+  // The window, a whole number of chunks, and the bits of each chunk.
+  // Bytes past the held ones up to the end of their chunk are zero.
+  std::unique_ptr<char[]> data_;
+  std::unique_ptr<ChunkBits[]> bits_;
+  std::size_t size_ = 0;  // bytes held
   std::size_t capacity_ = 0;
   std::vector<std::string_view> fields_;  // the fields of the line being handed over
   std::int32_t fieldsPerRow_ = 0;
@@ -139,11 +159,13 @@ class CCsvFile {
   bool sawCr_ = false;    // a CR was kept (not part of CR LF)
 
   // Where the logical line being read starts, where its current physical
-  // piece starts, how far it has been searched, and what the search met.
+  // piece starts, how far it has been searched, and what the search met:
+  // the quote bits met, folded into one word (only their count's parity
+  // matters), and the count of CRs.
   std::size_t lineBegin_ = 0;
   std::size_t pieceBegin_ = 0;
   std::size_t searched_ = 0;
-  std::size_t lineQuotes_ = 0;
+  std::uint64_t lineQuoteBits_ = 0;
   std::size_t lineCrs_ = 0;
 };
 

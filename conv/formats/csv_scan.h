@@ -1,11 +1,16 @@
 #pragma once
-// Byte searches of the CSV reader, many bytes at a time.
+// The byte classes the CSV reader looks for, found 64 bytes at a time.
 //
-// Each search has a portable word-at-a-time form (eight bytes per step, any
-// byte order) and, where the compiler offers SSE2, a sixteen-byte vector
-// form. Both give the same answers; the plain names pick the faster one and
-// the tests hold the two forms against each other. Nothing is read outside
-// [p, end).
+// For a 64-byte chunk, one bit per byte (bit i for byte i) marks the line
+// feeds, quote characters, commas and carriage returns; the
+// reader then walks these bits instead of the bytes. There is a portable
+// word-at-a-time form (eight bytes per step, any byte order) and, where the
+// compiler offers SSE2, a sixteen-byte vector form. Both give the same
+// bits; ChunkMasks picks the faster one and the tests hold the two forms
+// against each other.
+//
+// LetterPairs does the same for a case-blind word search: for 64 starting
+// positions, whether the word's first and last letters stand there.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +22,16 @@
 
 namespace qx::conv::csvscan {
 
-// Quote characters and carriage returns met while looking for a line feed.
-struct LineCounts {
-  std::size_t quotes = 0;
-  std::size_t carriageReturns = 0;
-};
+inline constexpr std::size_t kChunk = 64;
 
-// Word-at-a-time forms (the plain names below pick the fastest form):
-// first comma or quote character in [p, end), or end;
-inline const char* FindCommaOrQuoteWords(const char* p, const char* end);
-// first line feed in [p, end), or end, adding the quotes and CRs before it
-// to `counts`.
-inline const char* FindLineFeedWords(const char* p, const char* end, LineCounts& counts);
+struct Masks {
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t quotes = 0;
+  std::uint64_t commas = 0;
+  std::uint64_t carriageReturns = 0;
+
+  bool operator==(const Masks&) const = default;
+};
 
 namespace detail {
 
@@ -51,123 +54,88 @@ inline std::uint64_t MatchBytes(std::uint64_t w, unsigned char c) {
   return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-// Number of bytes flagged by a MatchBytes result.
-inline std::size_t CountFlagged(std::uint64_t m) {
-  return static_cast<std::size_t>(((m >> 7) * kOnes) >> 56);
-}
-
-// Flags below the lowest one of `m` (m != 0).
-inline std::uint64_t BelowLowest(std::uint64_t m) { return (m & (~m + 1)) - 1; }
-
-inline std::size_t FirstFlagged(std::uint64_t m) { return static_cast<std::size_t>(std::countr_zero(m)) / 8; }
-
-#if defined(__SSE2__)
-// Bits set in a 16-bit mask, without relying on a population-count
-// instruction the target may lack.
-inline std::size_t CountBits16(unsigned m) {
-  m = m - ((m >> 1) & 0x5555U);
-  m = (m & 0x3333U) + ((m >> 2) & 0x3333U);
-  m = (m + (m >> 4)) & 0x0F0FU;
-  return (m + (m >> 8)) & 0x1FU;
-}
-
-inline __m128i Load16(const char* p) {
-  __m128i v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline unsigned Mask16(__m128i v, __m128i c) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
-}
-
-inline const char* FindCommaOrQuoteVector(const char* p, const char* end) {
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i quote = _mm_set1_epi8('"');
-  while (end - p >= 16) {
-    const __m128i v = Load16(p);
-    const unsigned m = Mask16(v, comma) | Mask16(v, quote);
-    if (m != 0) return p + std::countr_zero(m);
-    p += 16;
-  }
-  return FindCommaOrQuoteWords(p, end);
-}
-
-inline const char* FindLineFeedVector(const char* p, const char* end, LineCounts& counts) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = Load16(p);
-    unsigned q = Mask16(v, quote);
-    unsigned r = Mask16(v, cr);
-    const unsigned l = Mask16(v, lf);
-    if (l != 0) {
-      const unsigned below = (l & (~l + 1)) - 1;
-      q &= below;
-      r &= below;
-    }
-    if (q != 0) counts.quotes += CountBits16(q);
-    if (r != 0) counts.carriageReturns += CountBits16(r);
-    if (l != 0) return p + std::countr_zero(l);
-    p += 16;
-  }
-  return FindLineFeedWords(p, end, counts);
-}
-#endif
+// The eight top bits of a MatchBytes result as bits 0 to 7: the product
+// puts byte i's bit at bit 56 + i, and no two partial products meet.
+inline std::uint64_t Gather(std::uint64_t m) { return ((m >> 7) * 0x0102040810204080ULL) >> 56; }
 
 }  // namespace detail
 
-inline const char* FindCommaOrQuoteWords(const char* p, const char* end) {
-  while (end - p >= 8) {
-    const std::uint64_t w = detail::LoadWord(p);
-    const std::uint64_t m = detail::MatchBytes(w, ',') | detail::MatchBytes(w, '"');
-    if (m != 0) return p + detail::FirstFlagged(m);
-    p += 8;
+// Word-at-a-time form: the masks of the 64 bytes at `p`.
+inline Masks ChunkMasksWords(const char* p) {
+  Masks m;
+  for (unsigned i = 0; i < kChunk / 8; ++i) {
+    const std::uint64_t w = detail::LoadWord(p + 8 * i);
+    m.lineFeeds |= detail::Gather(detail::MatchBytes(w, '\n')) << (8 * i);
+    m.quotes |= detail::Gather(detail::MatchBytes(w, '"')) << (8 * i);
+    m.commas |= detail::Gather(detail::MatchBytes(w, ',')) << (8 * i);
+    m.carriageReturns |= detail::Gather(detail::MatchBytes(w, '\r')) << (8 * i);
   }
-  while (p < end && *p != ',' && *p != '"') ++p;
-  return p;
+  return m;
 }
 
-inline const char* FindLineFeedWords(const char* p, const char* end, LineCounts& counts) {
-  while (end - p >= 8) {
-    const std::uint64_t w = detail::LoadWord(p);
-    std::uint64_t q = detail::MatchBytes(w, '"');
-    std::uint64_t r = detail::MatchBytes(w, '\r');
-    const std::uint64_t l = detail::MatchBytes(w, '\n');
-    if (l != 0) {
-      const std::uint64_t below = detail::BelowLowest(l);
-      q &= below;
-      r &= below;
-    }
-    counts.quotes += detail::CountFlagged(q);
-    counts.carriageReturns += detail::CountFlagged(r);
-    if (l != 0) return p + detail::FirstFlagged(l);
-    p += 8;
+// Word-at-a-time form: bit i for the 64 positions i at `p` where, in
+// either letter case, the letter `first` stands at p[i] and `last` at
+// p[i + gap]. Both are lower-case letters; reads p[0, 64 + gap).
+inline std::uint64_t LetterPairsWords(const char* p, char first, char last, std::size_t gap) {
+  constexpr std::uint64_t kCase = detail::kOnes * 0x20;
+  std::uint64_t m = 0;
+  for (unsigned i = 0; i < kChunk / 8; ++i) {
+    const std::uint64_t a = detail::LoadWord(p + 8 * i) | kCase;
+    const std::uint64_t b = detail::LoadWord(p + 8 * i + gap) | kCase;
+    m |= detail::Gather(detail::MatchBytes(a, static_cast<unsigned char>(first)) &
+                        detail::MatchBytes(b, static_cast<unsigned char>(last)))
+         << (8 * i);
   }
-  for (; p < end && *p != '\n'; ++p) {
-    if (*p == '"') ++counts.quotes;
-    if (*p == '\r') ++counts.carriageReturns;
-  }
-  return p;
+  return m;
 }
 
-// The fastest forms of this build: first comma or quote; first line feed
-// with the quotes and CRs before it; whether vector forms are used.
 #if defined(__SSE2__)
-inline const char* FindCommaOrQuote(const char* p, const char* end) {
-  return detail::FindCommaOrQuoteVector(p, end);
+// Vector form: the same, sixteen bytes per step.
+inline Masks ChunkMasksVector(const char* p) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i cr = _mm_set1_epi8('\r');
+  auto bits = [](__m128i v, __m128i c) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+  };
+  __m128i v[4];
+  std::memcpy(v, p, sizeof v);
+  auto gather = [&](__m128i c) {
+    return bits(v[0], c) | bits(v[1], c) << 16 | bits(v[2], c) << 32 | bits(v[3], c) << 48;
+  };
+  return Masks{gather(lf), gather(quote), gather(comma), gather(cr)};
 }
-inline const char* FindLineFeed(const char* p, const char* end, LineCounts& counts) {
-  return detail::FindLineFeedVector(p, end, counts);
+
+// Vector form of LetterPairsWords.
+inline std::uint64_t LetterPairsVector(const char* p, char first, char last, std::size_t gap) {
+  const __m128i lower = _mm_set1_epi8(0x20);
+  const __m128i a = _mm_set1_epi8(first);
+  const __m128i b = _mm_set1_epi8(last);
+  std::uint64_t m = 0;
+  for (unsigned i = 0; i < kChunk / 16; ++i) {
+    __m128i x;
+    __m128i y;
+    std::memcpy(&x, p + 16 * i, sizeof x);
+    std::memcpy(&y, p + 16 * i + gap, sizeof y);
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, lower), a),
+                                       _mm_cmpeq_epi8(_mm_or_si128(y, lower), b));
+    m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both))) << (16 * i);
+  }
+  return m;
 }
-inline bool HasVectorForms() { return true; }
+
+inline Masks ChunkMasks(const char* p) { return ChunkMasksVector(p); }
+inline std::uint64_t LetterPairs(const char* p, char first, char last, std::size_t gap) {
+  return LetterPairsVector(p, first, last, gap);
+}
+inline bool HasVectorForm() { return true; }
 #else
-inline const char* FindCommaOrQuote(const char* p, const char* end) { return FindCommaOrQuoteWords(p, end); }
-inline const char* FindLineFeed(const char* p, const char* end, LineCounts& counts) {
-  return FindLineFeedWords(p, end, counts);
+inline Masks ChunkMasks(const char* p) { return ChunkMasksWords(p); }
+inline std::uint64_t LetterPairs(const char* p, char first, char last, std::size_t gap) {
+  return LetterPairsWords(p, first, last, gap);
 }
-inline bool HasVectorForms() { return false; }
+inline bool HasVectorForm() { return false; }
 #endif
 
 }  // namespace qx::conv::csvscan

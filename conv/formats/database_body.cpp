@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_sum.h"
 #include "qx/platform/files.h"
 
 namespace qx::conv {

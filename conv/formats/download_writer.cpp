@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "byte_sum.h"
 #include "qx/platform/files.h"
 
 namespace qx::conv {
@@ -25,29 +26,6 @@ void PutDword(std::array<std::uint8_t, kDownloadHeaderSize>& h, std::size_t at, 
 std::string CutAtDot(const std::string& s) { return s.substr(0, s.find('.')); }
 
 }  // namespace
-
-// Eight bytes at a time: the bytes of each word are added in
-// four 16-bit lanes, which are folded into the total before they can
-// overflow.
-std::uint32_t ByteSum(const std::uint8_t* p, std::size_t n) {
-  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFULL;
-  std::uint32_t sum = 0;
-  while (n >= 8) {
-    // 128 words add at most 128 * 2 * 255 = 65280 to a lane.
-    const std::size_t words = std::min<std::size_t>(n / 8, 128);
-    std::uint64_t lanes = 0;
-    for (std::size_t i = 0; i < words; ++i) {
-      std::uint64_t w;
-      std::memcpy(&w, p + 8 * i, 8);
-      lanes += (w & kLanes) + ((w >> 8) & kLanes);
-    }
-    for (int k = 0; k < 4; ++k) sum += static_cast<std::uint32_t>((lanes >> (16 * k)) & 0xFFFF);
-    p += 8 * words;
-    n -= 8 * words;
-  }
-  for (std::size_t i = 0; i < n; ++i) sum += p[i];
-  return sum;
-}
 
 CDownloadWriter::CDownloadWriter() { FillHeader(); }
 

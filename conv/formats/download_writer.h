@@ -14,9 +14,6 @@ namespace qx::conv {
 
 inline constexpr std::size_t kDownloadHeaderSize = 128;
 
-// Sum of `n` bytes (the header's checksum is its low word).
-std::uint32_t ByteSum(const std::uint8_t* p, std::size_t n);
-
 enum DownloadType : std::uint16_t {
   kTypeTemplate = 256,
   kTypeDatabase = 512,

@@ -1,4 +1,4 @@
-// The fast CSV reader against a plain one, and the vector searches against
+// The fast CSV reader against a plain one, and the vector masks against
 // their word-at-a-time twins.
 #include "csv_scan.h"
 
@@ -150,39 +150,37 @@ TEST(CsvScanner, MatchesThePlainReaderAtTheLimitsOfTheDatabase) {
   EXPECT_EQ(csv.FieldsPerRow(), 101);
 }
 
-TEST(CsvScanner, VectorAndWordSearchesAgree) {
-  // Every start and length over a buffer of the bytes searched for, and
-  // their neighbours in value, between runs of plain bytes.
+TEST(CsvScanner, VectorAndWordMasksAgree) {
+  // Buffers of the bytes looked for and their neighbours in value, between
+  // runs of plain bytes, at every alignment.
   std::mt19937 rng(7);
-  const char special[] = {',', '"', '\n', '\r', '+', '!', '\x0B', '\x0C', '#', '\xAC', '\xA2', '\x8A', '\0'};
-  for (int round = 0; round < 200; ++round) {
-    std::string buffer(96, 'a');
-    for (std::size_t i = 0; i < buffer.size(); ++i)
-      if (rng() % 6 == 0) buffer[i] = special[rng() % sizeof special];
-    const char* base = buffer.data();
-    for (std::size_t from = 0; from < 40; ++from) {
-      for (std::size_t to = from; to <= buffer.size(); to += 1 + rng() % 5) {
-        ASSERT_EQ(csvscan::FindCommaOrQuote(base + from, base + to),
-                  csvscan::FindCommaOrQuoteWords(base + from, base + to));
-        csvscan::LineCounts fast, words;
-        ASSERT_EQ(csvscan::FindLineFeed(base + from, base + to, fast),
-                  csvscan::FindLineFeedWords(base + from, base + to, words));
-        ASSERT_EQ(fast.quotes, words.quotes);
-        ASSERT_EQ(fast.carriageReturns, words.carriageReturns);
-        // The word forms against the obvious loops.
-        std::size_t quotes = 0, crs = 0;
-        const char* p = base + from;
-        for (; p < base + to && *p != '\n'; ++p) {
-          quotes += *p == '"' ? 1 : 0;
-          crs += *p == '\r' ? 1 : 0;
-        }
-        EXPECT_EQ(words.quotes, quotes);
-        EXPECT_EQ(words.carriageReturns, crs);
-        ASSERT_EQ(csvscan::FindLineFeedWords(base + from, base + to, words), p);
-        const char* q = base + from;
-        while (q < base + to && *q != ',' && *q != '"') ++q;
-        ASSERT_EQ(csvscan::FindCommaOrQuoteWords(base + from, base + to), q);
+  const char special[] = {',', '"', '\n', '\r', '+', '!', '\x0B', '\x0C', '#', '\xAC', '\xA2',
+                          '\x8A', '\0', '\x80', 'z', 'Z', 'A', '\xDA', '\xC1', '\x1A', '\x5A'};
+  for (int round = 0; round < 300; ++round) {
+    std::string buffer(64 + 16 + 7, 'a');
+    for (char& c : buffer)
+      if (rng() % (1 + round % 4) == 0) c = special[rng() % sizeof special];
+    for (std::size_t from = 0; from < 16; ++from) {
+      const char* p = buffer.data() + from;
+      const csvscan::Masks words = csvscan::ChunkMasksWords(p);
+      ASSERT_EQ(csvscan::ChunkMasks(p), words);
+      csvscan::Masks plain;
+      for (unsigned i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (p[i] == '\n') plain.lineFeeds |= bit;
+        if (p[i] == '"') plain.quotes |= bit;
+        if (p[i] == ',') plain.commas |= bit;
+        if (p[i] == '\r') plain.carriageReturns |= bit;
       }
+      ASSERT_EQ(words, plain);
+
+      // The first and last letters of an eight-letter word, either case.
+      const std::uint64_t pairs = csvscan::LetterPairsWords(p, 'a', 'z', 7);
+      ASSERT_EQ(csvscan::LetterPairs(p, 'a', 'z', 7), pairs);
+      std::uint64_t plainPairs = 0;
+      for (unsigned i = 0; i < 64; ++i)
+        if ((p[i] == 'a' || p[i] == 'A') && (p[i + 7] == 'z' || p[i + 7] == 'Z')) plainPairs |= std::uint64_t{1} << i;
+      ASSERT_EQ(pairs, plainPairs);
     }
   }
 }
