@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,70 +119,27 @@ class WatchedInput final : public ICsvInput {
   DatabaseFileMention& mention_;
 };
 
-// The CSV file, read anew each time. The first read also tells whether the
-// file mentions "DatabaseFile" anywhere, past its data too; a file that
-// cannot be read through counts as mentioning it.
-class CsvFileSource final : public ICsvSource {
- public:
-  CsvFileSource(const std::string& path, const std::function<void()>& beforeRead)
-      : path_(path), beforeRead_(beforeRead) {}
-
-  bool MentionsDatabaseFile() const { return mentions_; }
-
-  void Read(CCsvFile& reader, ICsvSink& sink) override {
-    if (beforeRead_) beforeRead_();
-    if (reads_++ != 0) {
-      reader.Read(path_, sink);
-      return;
-    }
-    DatabaseFileMention mention;
-    try {
-      CBinaryFile file(path_, CBinaryFile::Mode::kRead);
-      WatchedInput input(file, mention);
-      if (reader.Read(input, sink)) {
-        std::vector<char> block(CCsvFile::kReadBlock);
-        while (!mention.Found()) {
-          const std::size_t got = file.Read(block.data(), block.size());
-          if (got == 0) break;
-          mention.Feed(block.data(), got);
-        }
-      }
-      mentions_ = reader.Failed() || mention.Found();
-    } catch (const FileError&) {
-      CCsvBytesInput unreadable({}, 1, true);
-      reader.Read(unreadable, sink);
-      mentions_ = true;
-    }
-  }
-
- private:
-  std::string path_;
-  const std::function<void()>& beforeRead_;
-  int reads_ = 0;
-  bool mentions_ = true;
-};
-
-// The whole CSV file in memory, read once, with whether the read failed.
-struct CsvSnapshot {
-  std::string bytes;
-  bool failed = false;
-};
-
-CsvSnapshot ReadSnapshot(const std::string& path) {
-  CsvSnapshot snapshot;
+// Reads the CSV file at `path` once into `body`; true when the file
+// mentions "DatabaseFile" anywhere, past its data too (a file that cannot be
+// read through counts as mentioning it).
+bool ReadCsv(const std::string& path, CCsvFile& reader, CDatabaseBody& body) {
+  DatabaseFileMention mention;
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
-    std::size_t got = 0;
-    do {
-      const std::size_t at = snapshot.bytes.size();
-      snapshot.bytes.resize(at + CCsvFile::kReadBlock);
-      got = file.Read(snapshot.bytes.data() + at, CCsvFile::kReadBlock);
-      snapshot.bytes.resize(at + got);
-    } while (got != 0);
+    WatchedInput input(file, mention);
+    if (!reader.Read(input, body)) return true;
+    std::vector<char> block(CCsvFile::kReadBlock);
+    while (!mention.Found()) {
+      const std::size_t got = file.Read(block.data(), block.size());
+      if (got == 0) break;
+      mention.Feed(block.data(), got);
+    }
+    return mention.Found();
   } catch (const FileError&) {
-    snapshot.failed = true;
+    CCsvBytesInput unreadable({}, 1, true);
+    reader.Read(unreadable, body);
+    return true;
   }
-  return snapshot;
 }
 
 // Completes the header without reading the source as a profile: source time
@@ -207,48 +163,30 @@ bool FinishWithoutProfile(Context& ctx, CDownloadWriter& writer, const std::stri
 }  // namespace
 
 bool ConvertCsv(Context& ctx, const std::string& csvPath, const std::string& downloadPath) {
-  return ConvertCsv(ctx, csvPath, downloadPath, {});
-}
-
-bool ConvertCsv(Context& ctx, const std::string& csvPath, const std::string& downloadPath,
-                const std::function<void()>& beforeRead) {
   ctx.lastError = kNoError;
   return RunDriver(ctx, [&] {
-    const std::uint16_t codePage = AnsiCodePage();
-    const std::uint64_t now = CurrentLocalFileTime();
-    CsvFileSource file(csvPath, beforeRead);
-    auto writer = std::make_unique<CDownloadWriter>(downloadPath, true);
-    DatabaseBodyResult body = WriteDatabaseBody(file, *writer, codePage, now);
-    bool mentions = file.MentionsDatabaseFile();
-    if (!body.complete) {
-      // The file changed between the two reads: one copy of it, read into
-      // memory, is converted instead.
-      writer->Discard();
-      if (beforeRead) beforeRead();
-      const CsvSnapshot snapshot = ReadSnapshot(csvPath);
-      DatabaseFileMention mention;
-      mention.Feed(snapshot.bytes.data(), snapshot.bytes.size());
-      mentions = snapshot.failed || mention.Found();
-      CCsvBytesSource copy(snapshot.bytes, snapshot.failed);
-      writer = std::make_unique<CDownloadWriter>(downloadPath, true);
-      body = WriteDatabaseBody(copy, *writer, codePage, now);
-    }
-    if (body.readFailed) ctx.Fail(kCsvUnreadable);
+    CCsvFile csv;
+    CDatabaseBody body;
+    const bool mentions = ReadCsv(csvPath, csv, body);
+    if (csv.Failed()) ctx.Fail(kCsvUnreadable);
+
+    CDownloadWriter writer(downloadPath, true);
+    const std::uint32_t sum = body.Write(csv, writer, AnsiCodePage(), CurrentLocalFileTime());
 
     // Even length; a length that is a multiple of 256 (measured before the
     // pad byte) gets one more zero word. Zeros leave the body's sum as it is.
-    const std::int64_t length = writer->Length();
-    writer->SeekToEnd();
-    if (length % 2 != 0) writer->WriteByte(0);
-    if (length % 256 == 0) writer->WriteWord(0);
+    const std::int64_t length = writer.Length();
+    writer.SeekToEnd();
+    if (length % 2 != 0) writer.WriteByte(0);
+    if (length % 256 == 0) writer.WriteWord(0);
 
     const bool readable = CanOpen(csvPath);
     if (readable && mentions) {
-      writer->Finish(ctx, kTypeDatabase, csvPath, nullptr, body.byteSum);
+      writer.Finish(ctx, kTypeDatabase, csvPath, nullptr, sum);
     } else {
-      FinishWithoutProfile(ctx, *writer, csvPath, readable, body.byteSum);
+      FinishWithoutProfile(ctx, writer, csvPath, readable, sum);
     }
-    writer->Close();
+    writer.Close();
     return ctx.lastError == kNoError;
   });
 }

@@ -2,7 +2,6 @@
 // The conversion drivers behind the exports. Each resets or keeps the last
 // error as its export requires, reads its source, writes its output and
 // returns the export's result.
-#include <functional>
 #include <string>
 
 #include "context.h"
@@ -16,10 +15,6 @@ bool ConvertTemplate(Context& ctx, const std::string& templatePath, const std::s
 // The same from a template whose contents are already read.
 bool ConvertTemplate(Context& ctx, const CTemplateFile& tpl, const std::string& downloadPath);
 bool ConvertCsv(Context& ctx, const std::string& csvPath, const std::string& downloadPath);
-// The same, calling `beforeRead` before each read of the CSV file (the
-// tests change the file there).
-bool ConvertCsv(Context& ctx, const std::string& csvPath, const std::string& downloadPath,
-                const std::function<void()>& beforeRead);
 bool ConvertBitmap(Context& ctx, const std::string& bitmapPath, const std::string& downloadPath);
 bool ConvertMessageTable(Context& ctx, const std::string& tablePath, const std::string& downloadPath);
 bool ConvertTemplateToPackage(Context& ctx, const std::string& templatePath, const std::string& packagePath);

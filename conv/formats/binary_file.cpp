@@ -76,13 +76,6 @@ void CBinaryFile::Close() {
   if (std::fclose(f) != 0) throw FileError("cannot close " + path_);
 }
 
-void CBinaryFile::Discard() {
-  pending_.clear();
-  if (created_.Active()) created_.Discard();
-  if (file_ != nullptr) (void)std::fclose(file_);  // read only or dropped anyway
-  file_ = nullptr;
-}
-
 void CBinaryFile::Require() const {
   if (!IsOpen()) throw FileError("file not open");
 }

@@ -36,9 +36,6 @@ class CBinaryFile {
   // Closes the file; a failure to flush or to put a created file in its
   // place raises FileError (the path then stays as it was).
   void Close();
-  // Drops a created file: its temporary file is removed and the path stays
-  // as it was. Any other file is closed quietly.
-  void Discard();
   bool IsOpen() const { return file_ != nullptr || created_.Active(); }
   const std::string& Path() const { return path_; }
 

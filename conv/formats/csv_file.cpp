@@ -33,6 +33,43 @@ std::size_t TranslateLineEnds(char* p, std::size_t n, bool& keptCr) {
   return static_cast<std::size_t>(out - p);
 }
 
+// Moves `n` bytes down to `to` (below `from`, the ranges may overlap). The
+// usual pieces between doubled quotes are short: every byte is loaded
+// before any is stored, without a library call.
+void MoveDown(char* to, const char* from, std::size_t n) {
+  if (n > 32) {
+    std::memmove(to, from, n);
+  } else if (n > 16) {
+    char head[16];
+    char tail[16];
+    std::memcpy(head, from, 16);
+    std::memcpy(tail, from + n - 16, 16);
+    std::memcpy(to, head, 16);
+    std::memcpy(to + n - 16, tail, 16);
+  } else if (n >= 8) {
+    char head[8];
+    char tail[8];
+    std::memcpy(head, from, 8);
+    std::memcpy(tail, from + n - 8, 8);
+    std::memcpy(to, head, 8);
+    std::memcpy(to + n - 8, tail, 8);
+  } else if (n >= 4) {
+    char head[4];
+    char tail[4];
+    std::memcpy(head, from, 4);
+    std::memcpy(tail, from + n - 4, 4);
+    std::memcpy(to, head, 4);
+    std::memcpy(to + n - 4, tail, 4);
+  } else if (n != 0) {
+    const char a = from[0];
+    const char b = from[n / 2];
+    const char c = from[n - 1];
+    to[0] = a;
+    to[n / 2] = b;
+    to[n - 1] = c;
+  }
+}
+
 }  // namespace
 
 std::size_t CCsvBytesInput::Read(char* into, std::size_t size) {
@@ -275,7 +312,7 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
   std::size_t pos = begin;
   while (pos <= end) {
     const std::size_t at = NextCommaOrQuote(pos, end);
-    if (at == end || d[at] == ',') {
+    if (at == end || (bits_[at / kChunk].commas >> (at % kChunk) & 1) != 0) {
       std::size_t fieldEnd = at;
       if (at == end && fieldEnd != pos && d[fieldEnd - 1] == '\n') --fieldEnd;
       fields_.emplace_back(d + pos, fieldEnd - pos);
@@ -289,7 +326,7 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
     std::size_t out = start;
     std::size_t in = start;
     auto keep = [&](std::size_t to) {
-      if (out != in) std::memmove(d + out, d + in, to - in);
+      if (out != in) MoveDown(d + out, d + in, to - in);
       out += to - in;
     };
     std::size_t close = end;

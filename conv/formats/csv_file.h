@@ -136,6 +136,7 @@ class CCsvFile {
   // input is needed to know it.
   bool FindLineEnd(bool atEnd, std::size_t& lineEnd);
   void HandleLine(std::size_t begin, std::size_t end);
+  // Splits [begin, end) into fields_ and hands them over.
   void SplitLine(std::size_t begin, std::size_t end);
   // First position in [from, to) whose bit is set in `pick` of its chunk,
   // or `to`.

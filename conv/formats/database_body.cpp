@@ -13,6 +13,30 @@
 namespace qx::conv {
 namespace {
 
+// Copies `n` bytes; most fields are short, and a library call per field
+// costs more than the copy.
+[[gnu::always_inline]] inline void Copy(std::uint8_t* to, const char* from, std::size_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n > 32) {
+    std::memcpy(to, from, 32);
+    std::memcpy(to + n - 32, from + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n != 0) {
+    to[0] = static_cast<std::uint8_t>(from[0]);
+    to[n / 2] = static_cast<std::uint8_t>(from[n / 2]);
+    to[n - 1] = static_cast<std::uint8_t>(from[n - 1]);
+  }
+}
+
 // Collects output bytes and hands them to the writer in blocks of 64 KiB,
 // adding up every byte on the way.
 class BlockOutput {
@@ -30,7 +54,7 @@ class BlockOutput {
         return;
       }
     }
-    if (!s.empty()) std::memcpy(buffer_.get() + used_, s.data(), s.size());
+    Copy(buffer_.get() + used_, s.data(), s.size());
     used_ += s.size();
   }
   void Byte(std::uint8_t b) {
@@ -64,7 +88,7 @@ class BlockOutput {
 constexpr std::uint16_t kRecordEnd = 0xF00E;
 
 // A field's text ends at its first zero byte.
-std::string_view AsText(const CCsvFile& reader, std::string_view field) {
+[[gnu::always_inline]] inline std::string_view AsText(const CCsvFile& reader, std::string_view field) {
   return reader.MayHoldZeroBytes() ? field.substr(0, field.find('\0')) : field;
 }
 
@@ -75,147 +99,8 @@ std::string_view KeyOf(std::string_view text) {
   return text.substr(0, n);
 }
 
-// Rows are consecutive groups of `perRow` fields of all lines together;
-// this follows a read field by field and tells where each one falls.
-class RowCursor {
- public:
-  std::size_t Row() const { return row_; }
-  std::size_t Column() const { return column_; }
-  void Next(std::size_t perRow) {
-    if (++column_ == perRow) {
-      column_ = 0;
-      ++row_;
-    }
-  }
-
- private:
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
-};
-
-// What the first read learns: the key and record length of every row that
-// has fields (rows past the last field have an empty key and record).
-class RowMeasure final : public ICsvSink {
- public:
-  bool Line(const CCsvFile& reader, std::span<const std::string_view> fields) override {
-    if (fields.empty()) return true;
-    const auto perRow = static_cast<std::size_t>(reader.FieldsPerRow());
-    const std::size_t written = std::min<std::size_t>(perRow, kMaxDatabaseFields);
-    for (const std::string_view field : fields) {
-      if (cursor_.Row() < static_cast<std::size_t>(kMaxDatabaseRows) && cursor_.Column() < written) {
-        const std::string_view text = AsText(reader, field);
-        if (cursor_.Column() == 0) {
-          keys_.append(KeyOf(text));
-          keyEnds_.push_back(keys_.size());
-          lengths_.push_back(EmptyLength(written));
-        }
-        lengths_.back() += text.size();
-      }
-      cursor_.Next(perRow);
-    }
-    return true;
-  }
-
-  // Length of a row record of `fields` empty fields: the tabs and the end word.
-  static std::size_t EmptyLength(std::size_t fields) { return 2 + (fields > 0 ? fields - 1 : 0); }
-
-  std::string_view Key(std::size_t row) const {
-    if (row >= keyEnds_.size()) return {};
-    const std::size_t begin = row == 0 ? 0 : keyEnds_[row - 1];
-    return std::string_view(keys_).substr(begin, keyEnds_[row] - begin);
-  }
-  std::uint32_t RecordLength(std::size_t row, std::size_t fields) const {
-    return static_cast<std::uint32_t>(row < lengths_.size() ? lengths_[row] : EmptyLength(fields));
-  }
-
- private:
-  RowCursor cursor_;
-  std::string keys_;                 // the keys back to back
-  std::vector<std::size_t> keyEnds_;  // where each row's key ends in keys_
-  std::vector<std::size_t> lengths_;  // record length of each row
-};
-
-// The second read: writes the records of the rows the first read measured
-// and checks each against its measure.
-class RowWriter final : public ICsvSink {
- public:
-  RowWriter(const RowMeasure& measure, BlockOutput& out, std::size_t rows, std::size_t perRow, std::size_t fields)
-      : measure_(measure), out_(out), rows_(rows), perRow_(perRow), fields_(fields) {}
-
-  bool Line(const CCsvFile& reader, std::span<const std::string_view> fields) override {
-    for (const std::string_view field : fields) {
-      if (cursor_.Row() >= rows_) break;
-      if (cursor_.Column() < fields_) Field(reader, field);
-      cursor_.Next(perRow_);
-    }
-    // Past the last row nothing more is written.
-    return same_ && cursor_.Row() < rows_;
-  }
-
-  // Writes the records the read left without fields (it ended or failed
-  // early); true when the read met every row as measured.
-  bool Finish(const CCsvFile& reader) {
-    while (same_ && done_ < rows_) {
-      if (!open_) Open("");
-      while (column_ < fields_) Text("");
-      Close();
-    }
-    return same_ && reader.FieldsPerRow() == static_cast<std::int32_t>(perRow_);
-  }
-
- private:
-  void Field(const CCsvFile& reader, std::string_view field) {
-    const std::string_view text = AsText(reader, field);
-    if (cursor_.Column() == 0) Open(KeyOf(text));
-    if (!reader.MayHoldCarriageReturns()) {
-      Text(text);
-    } else {
-      // The first line break, when it is a CR, is written as a line feed.
-      std::size_t br = 0;
-      while (br < text.size() && text[br] != '\r' && text[br] != '\n') ++br;
-      Text(text, br < text.size() && text[br] == '\r' ? br : std::string_view::npos);
-    }
-    if (column_ == fields_) Close();
-  }
-  void Open(std::string_view key) {
-    if (key != measure_.Key(done_)) same_ = false;
-    open_ = true;
-    column_ = 0;
-    length_ = 0;
-  }
-  void Text(std::string_view text, std::size_t crAt = std::string_view::npos) {
-    if (column_ > 0) out_.Byte(0x09);
-    if (crAt == std::string_view::npos) {
-      out_.Bytes(text);
-    } else {
-      out_.Bytes(text.substr(0, crAt));
-      out_.Byte('\n');
-      out_.Bytes(text.substr(crAt + 1));
-    }
-    length_ += text.size();
-    ++column_;
-  }
-  void Close() {
-    out_.Word(kRecordEnd);
-    if (static_cast<std::uint32_t>(length_ + RowMeasure::EmptyLength(fields_)) !=
-        measure_.RecordLength(done_, fields_))
-      same_ = false;
-    open_ = false;
-    ++done_;
-  }
-
-  const RowMeasure& measure_;
-  BlockOutput& out_;
-  const std::size_t rows_;
-  const std::size_t perRow_;  // fields per row of the first read
-  const std::size_t fields_;  // fields written per row
-  RowCursor cursor_;
-  std::size_t done_ = 0;      // records written
-  bool open_ = false;         // a record is begun
-  std::size_t column_ = 0;    // fields written of the open record
-  std::size_t length_ = 0;    // their bytes
-  bool same_ = true;          // every record so far is as measured
-};
+// Length of a row record of `fields` empty fields: the tabs and the end word.
+std::size_t EmptyLength(std::size_t fields) { return 2 + (fields > 0 ? fields - 1 : 0); }
 
 }  // namespace
 
@@ -228,16 +113,117 @@ std::uint64_t CurrentLocalFileTime() {
   return FileTimeToLocal(kEpochDelta + static_cast<std::uint64_t>(std::max<std::int64_t>(ticks, 0)));
 }
 
-DatabaseBodyResult WriteDatabaseBody(ICsvSource& source, CDownloadWriter& writer, std::uint16_t codePage,
-                                     std::uint64_t localTime) {
-  DatabaseBodyResult result;
-  RowMeasure measure;
-  CCsvFile reader;
-  source.Read(reader, measure);
-  result.readFailed = reader.Failed();
+bool CDatabaseBody::Line(const CCsvFile& reader, std::span<const std::string_view> fields) {
+  if (fields.empty()) return true;
+  if (perRow_ == 0) {
+    // The first line with fields sets the width of every row.
+    perRow_ = static_cast<std::size_t>(reader.FieldsPerRow());
+    written_ = std::min<std::size_t>(perRow_, kMaxDatabaseFields);
+  }
+  for (const std::string_view field : fields) {
+    if (row_ >= static_cast<std::size_t>(kMaxDatabaseRows)) break;
+    if (column_ < written_) Field(reader, field);
+    if (++column_ == perRow_) {
+      column_ = 0;
+      ++row_;
+    }
+  }
+  return true;
+}
+
+void CDatabaseBody::Field(const CCsvFile& reader, std::string_view field) {
+  const std::string_view text = AsText(reader, field);
+  if (column_ == 0) Open(KeyOf(text));
+  std::size_t crAt = std::string_view::npos;
+  if (reader.MayHoldCarriageReturns()) {
+    // The first line break, when it is a CR, is written as a line feed.
+    std::size_t br = 0;
+    while (br < text.size() && text[br] != '\r' && text[br] != '\n') ++br;
+    if (br < text.size() && text[br] == '\r') crAt = br;
+  }
+  Text(text, crAt);
+  if (column_ + 1 == written_) Close();
+}
+
+void CDatabaseBody::Open(std::string_view key) {
+  keys_.append(key);
+  keyEnds_.push_back(keys_.size());
+  length_ = 0;
+}
+
+void CDatabaseBody::Text(std::string_view text, std::size_t crAt) {
+  if (column_ > 0) AppendByte(0x09);
+  if (crAt == std::string_view::npos) {
+    Append(text.data(), text.size());
+  } else {
+    Append(text.data(), crAt);
+    AppendByte('\n');
+    Append(text.data() + crAt + 1, text.size() - crAt - 1);
+  }
+  length_ += text.size();
+}
+
+void CDatabaseBody::Close() {
+  AppendByte(static_cast<std::uint8_t>(kRecordEnd));
+  AppendByte(static_cast<std::uint8_t>(kRecordEnd >> 8));
+  lengths_.push_back(length_ + EmptyLength(written_));
+}
+
+void CDatabaseBody::Append(const char* p, std::size_t n) {
+  while (n > free_) {
+    if (free_ != 0) std::memcpy(at_, p, free_);
+    p += free_;
+    n -= free_;
+    at_ += free_;
+    free_ = 0;
+    NextBlock();
+  }
+  Copy(at_, p, n);
+  at_ += n;
+  free_ -= n;
+}
+
+void CDatabaseBody::NextBlock() {
+  // The full block is summed while it is still in the cache.
+  if (blockSums_.size() < blocks_.size()) blockSums_.push_back(ByteSum(blocks_.back().Data(), kBlock));
+  blocks_.emplace_back(kBlock);
+  at_ = blocks_.back().Data();
+  free_ = kBlock;
+}
+
+void CDatabaseBody::Truncate(std::size_t size) {
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>((size + kBlock - 1) / kBlock), blocks_.end());
+  blockSums_.resize(std::min(blockSums_.size(), size / kBlock));
+  const std::size_t used = size - (blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock);
+  at_ = blocks_.empty() ? nullptr : blocks_.back().Data() + used;
+  free_ = blocks_.empty() ? 0 : kBlock - used;
+}
+
+std::uint32_t CDatabaseBody::Write(const CCsvFile& reader, CDownloadWriter& writer, std::uint16_t codePage,
+                                   std::uint64_t localTime) {
   const std::size_t rows = static_cast<std::size_t>(std::clamp(reader.Rows(), 0, kMaxDatabaseRows));
-  const std::int32_t perRow = reader.FieldsPerRow();
-  const std::size_t fields = static_cast<std::size_t>(std::clamp(perRow, 0, kMaxDatabaseFields));
+  const std::size_t fields = written_;
+  if (lengths_.size() >= rows) {
+    // Lines with more fields than the first make more groups than lines;
+    // the groups past the last line are no rows.
+    std::size_t size = 0;
+    for (std::size_t r = 0; r < rows; ++r) size += lengths_[r];
+    Truncate(size);
+    lengths_.resize(rows);
+    keyEnds_.resize(rows);
+  } else {
+    if (keyEnds_.size() > lengths_.size()) {
+      // The fields ran out inside a row: the rest of it is empty.
+      for (; column_ < fields; ++column_) AppendByte(0x09);
+      Close();
+    }
+    // Rows past the last field are empty.
+    while (lengths_.size() < rows) {
+      Open("");
+      for (std::size_t f = 1; f < fields; ++f) AppendByte(0x09);
+      Close();
+    }
+  }
 
   writer.Begin();
   BlockOutput out(writer);
@@ -248,29 +234,32 @@ DatabaseBodyResult WriteDatabaseBody(ICsvSource& source, CDownloadWriter& writer
   out.Dword(static_cast<std::uint32_t>(localTime >> 32));
 
   // Key index: key, tab, offset of the row record, end word.
+  auto key = [&](std::size_t r) {
+    const std::size_t begin = r == 0 ? 0 : keyEnds_[r - 1];
+    return std::string_view(keys_).substr(begin, keyEnds_[r] - begin);
+  };
   std::uint32_t indexSize = 0;
-  for (std::size_t r = 0; r < rows; ++r) indexSize += static_cast<std::uint32_t>(measure.Key(r).size() + 7);
+  for (std::size_t r = 0; r < rows; ++r) indexSize += static_cast<std::uint32_t>(key(r).size() + 7);
   out.Dword(indexSize);
   std::uint32_t offset = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    out.Bytes(measure.Key(r));
+    out.Bytes(key(r));
     out.Byte(0x09);
     out.Dword(offset);
     out.Word(kRecordEnd);
-    offset += measure.RecordLength(r, fields);
+    offset += static_cast<std::uint32_t>(lengths_[r]);
   }
+  out.Flush();
 
   // Row records: fields joined by tabs, the first line break of a field
-  // made a line feed when it is a CR. The read stops after the last row;
-  // a read that fails where the first one did not, or that meets other
-  // rows, leaves the body incomplete.
-  RowWriter records(measure, out, rows, static_cast<std::size_t>(std::max(perRow, 0)), fields);
-  CCsvFile again;
-  source.Read(again, records);
-  result.complete = records.Finish(again);
-  out.Flush();
-  result.byteSum = out.Sum();
-  return result;
+  // made a line feed when it is a CR, each with its end word.
+  std::uint32_t sum = out.Sum();
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const std::size_t used = b + 1 < blocks_.size() ? kBlock : kBlock - free_;
+    sum += b < blockSums_.size() ? blockSums_[b] : ByteSum(blocks_[b].Data(), used);
+    writer.WriteBytes({blocks_[b].Data(), used});
+  }
+  return sum;
 }
 
 }  // namespace qx::conv

@@ -3,63 +3,72 @@
 // field counts, conversion time, a key index and the row records.
 //
 // The key index stands in front of the rows and holds the offset of every
-// row's record, so the CSV file is read twice, neither time kept: the first
-// read measures the rows (their keys and record lengths, a few bytes per
-// row), the second writes their records and checks that it meets the rows
-// the first one measured.
+// row's record, so the records are gathered in memory while the CSV file is
+// read (once), and written after the index. They take about the file's
+// size; the file itself is not kept.
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "csv_file.h"
 #include "download_writer.h"
+#include "qx/platform/large_block.h"
 
 namespace qx::conv {
 
 inline constexpr std::int32_t kMaxDatabaseRows = 65000;
 inline constexpr std::int32_t kMaxDatabaseFields = 100;
 
-// A CSV database that can be read from its start more than once.
-class ICsvSource {
+// Gathers the rows of a CSV read (as its sink) and writes them as the body.
+class CDatabaseBody final : public ICsvSink {
  public:
-  // One read from the start: every logical line to `sink` through `reader`,
-  // which tells afterwards whether the read failed.
-  virtual void Read(CCsvFile& reader, ICsvSink& sink) = 0;
+  bool Line(const CCsvFile& reader, std::span<const std::string_view> fields) override;
 
- protected:
-  ~ICsvSource() = default;
-};
-
-// The bytes of a CSV file in memory, read as the file would be; with
-// `failed` the read fails after the last byte as the file's did.
-class CCsvBytesSource final : public ICsvSource {
- public:
-  explicit CCsvBytesSource(std::string_view bytes, bool failed = false, std::size_t block = CCsvFile::kReadBlock)
-      : bytes_(bytes), failed_(failed), block_(block) {}
-  void Read(CCsvFile& reader, ICsvSink& sink) override {
-    CCsvBytesInput input(bytes_, block_, failed_);
-    reader.Read(input, sink);
-  }
+  // Writes the header image (Begin) and the body of the rows gathered from
+  // `reader`'s read. `codePage` is the system's ANSI code page; `localTime`
+  // the conversion time (local, 100-ns intervals since 1601) stored as four
+  // words. Returns the sum of the body's bytes (for the header's checksum).
+  std::uint32_t Write(const CCsvFile& reader, CDownloadWriter& writer, std::uint16_t codePage,
+                      std::uint64_t localTime);
 
  private:
-  std::string_view bytes_;
-  bool failed_;
-  std::size_t block_;
-};
+  // Record bytes are kept in blocks of this size, each summed when full.
+  static constexpr std::size_t kBlock = LargeBlock::kSize;
 
-struct DatabaseBodyResult {
-  // False when the second read did not meet the rows the first one measured
-  // (the file changed in between); what was written is then unusable.
-  bool complete = false;
-  // The first read failed: the body holds the rows read before the failure.
-  bool readFailed = false;
-  // Sum of the body bytes written (for the header's checksum).
-  std::uint32_t byteSum = 0;
-};
+  void Field(const CCsvFile& reader, std::string_view field);
+  void Open(std::string_view key);
+  void Text(std::string_view text, std::size_t crAt);
+  void Close();
+  void Append(const char* p, std::size_t n);
+  void AppendByte(std::uint8_t b) {
+    if (free_ == 0) NextBlock();
+    *at_++ = b;
+    --free_;
+  }
+  void NextBlock();
+  // Drops every record byte from `size` on.
+  void Truncate(std::size_t size);
 
-// Writes the header image (Begin) and the database body of `source`.
-// `codePage` is the system's ANSI code page; `localTime` the conversion time
-// (local, 100-ns intervals since 1601) stored as four words.
-DatabaseBodyResult WriteDatabaseBody(ICsvSource& source, CDownloadWriter& writer, std::uint16_t codePage,
-                                     std::uint64_t localTime);
+  // Rows are consecutive groups of `perRow_` fields of all lines together;
+  // row_ and column_ tell where the next field falls.
+  std::size_t perRow_ = 0;
+  std::size_t written_ = 0;  // fields written per row: at most 100
+  std::size_t row_ = 0;
+  std::size_t column_ = 0;
+
+  std::string keys_;                  // the keys back to back
+  std::vector<std::size_t> keyEnds_;  // where each row's key ends in keys_
+  std::vector<std::size_t> lengths_;  // record length of each finished row
+  std::size_t length_ = 0;            // bytes of the open record so far
+
+  std::vector<LargeBlock> blocks_;
+  std::vector<std::uint32_t> blockSums_;  // of the full blocks
+  std::uint8_t* at_ = nullptr;            // next byte of the last block
+  std::size_t free_ = 0;                  // bytes left in it
+};
 
 // The current local time in the 64-bit form of the download header.
 std::uint64_t CurrentLocalFileTime();

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a CSV database and writes its database body.
 // Checks that the reader gives the records of the plain reference reader,
-// whole and in small blocks, and that the body writer's two reads agree
-// and add up the bytes it wrote.
+// whole and in small blocks, and that the body writer adds up the bytes it
+// wrote.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(read == expected);
   }
 
-  // The two reads of the body writer meet the same rows, and the sum it
-  // reports is that of the bytes it wrote.
-  DatabaseBodyResult result;
+  // The body adds up the bytes it wrote.
+  std::uint32_t reported = 0;
   {
-    CCsvBytesSource csv(text);
+    CCsvFile csv;
+    CDatabaseBody body;
+    csv.Parse(text, body);
     CDownloadWriter writer(OutputPath(), true);
-    result = WriteDatabaseBody(csv, writer, 1252, 0);
-    Check(result.complete && !result.readFailed);
+    reported = body.Write(csv, writer, 1252, 0);
     Check(writer.Length() - 128 >= 18);
     writer.Close();
   }
@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t sum = 0;
   for (int c; (c = std::fgetc(f)) != EOF;) sum += static_cast<std::uint32_t>(c);
   (void)std::fclose(f);  // read only
-  Check(sum == result.byteSum);
+  Check(sum == reported);
   return 0;
 }

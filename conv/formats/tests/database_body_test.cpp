@@ -15,21 +15,21 @@ using Bytes = std::vector<std::uint8_t>;
 // sum the writer reports must be theirs.
 Bytes Body(const std::string& csvText, std::uint16_t codePage = 1252, std::uint64_t time = 0) {
   TempDir dir;
-  CCsvBytesSource csv(csvText);
-  DatabaseBodyResult result;
+  CCsvFile csv;
+  CDatabaseBody body;
+  csv.Parse(csvText, body);
+  std::uint32_t reported = 0;
   {
     CDownloadWriter writer(dir.File("db.xb3"), true);
-    result = WriteDatabaseBody(csv, writer, codePage, time);
+    reported = body.Write(csv, writer, codePage, time);
     writer.Close();
   }
-  EXPECT_TRUE(result.complete);
-  EXPECT_FALSE(result.readFailed);
   Bytes file = ReadBytes(dir.File("db.xb3"));
-  Bytes body(file.begin() + 128, file.end());
+  Bytes bytes(file.begin() + 128, file.end());
   std::uint32_t sum = 0;
-  for (const std::uint8_t b : body) sum += b;
-  EXPECT_EQ(result.byteSum, sum);
-  return body;
+  for (const std::uint8_t b : bytes) sum += b;
+  EXPECT_EQ(reported, sum);
+  return bytes;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -135,54 +135,39 @@ TEST(DatabaseBody, RowsAndFieldsAreCapped) {
   EXPECT_EQ(area.substr(firstRecord.size() + 2, firstRecord.size()), firstRecord);
 }
 
-// Gives `first` on the first read and `second` on every later one, as a
-// file changed between the reads would.
-class ChangingSource final : public ICsvSource {
- public:
-  ChangingSource(std::string first, std::string second) : first_(std::move(first)), second_(std::move(second)) {}
-  void Read(CCsvFile& reader, ICsvSink& sink) override {
-    reader.Parse(reads_++ == 0 ? first_ : second_, sink);
+TEST(DatabaseBody, RecordsOverManyBlocksAndGroupsPastTheLastLine) {
+  // Two fields per row from the first line, three on every later one: the
+  // groups outrun the lines, and only as many rows as lines are written.
+  // The records fill several of the blocks they are gathered in.
+  std::string csv = "a,b\n";
+  std::vector<std::string> flat = {"a", "b"};
+  for (int line = 0; line < 900; ++line) {
+    for (int f = 0; f < 3; ++f) {
+      flat.push_back(std::string(333 + (line * 7 + f) % 50, static_cast<char>('c' + f)));
+      csv += (f > 0 ? "," : "") + flat.back();
+    }
+    csv += "\n";
   }
-
- private:
-  std::string first_;
-  std::string second_;
-  int reads_ = 0;
-};
-
-TEST(DatabaseBody, TheSecondReadMustMeetTheMeasuredRows) {
-  // The index comes from the first read, the records from the second: the
-  // body is complete only when the second gives every row the same key and
-  // record length.
-  struct Case {
-    const char* second;
-    bool complete;
-  } cases[] = {
-      {"A,1\nB,22\nC,3\n", true},   // the same
-      {"A,1\nB,33\nC,3\n", true},   // other bytes, same keys and lengths
-      {"A,1\nB,2\nC,3\n", false},   // a shorter record
-      {"A,1\nX,22\nC,3\n", false},  // another key
-      {"A,1\nB,22\n", false},       // a row less
-      {"A,1\nB,22\nC,3\nD,4\n", true},  // more rows: the measured ones are written
-      {"A,1,x\nB,22\nC,3\n", false},     // other fields per row
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    ChangingSource source("A,1\nB,22\nC,3\n", c.second);
-    CDownloadWriter writer(dir.File("db.xb3"), true);
-    EXPECT_EQ(WriteDatabaseBody(source, writer, 1252, 0).complete, c.complete) << c.second;
-  }
+  const Bytes body = Body(csv);
+  ASSERT_EQ(testing::Word(body, 2), 901);
+  Bytes records;
+  for (std::size_t r = 0; r < 901; ++r)
+    records = Cat({records, Text(flat[2 * r] + "\t" + flat[2 * r + 1]), {0x0E, 0xF0}});
+  ASSERT_GT(records.size(), std::size_t{2} << 18);
+  EXPECT_EQ(Bytes(body.end() - static_cast<std::ptrdiff_t>(records.size()), body.end()), records);
 }
 
 TEST(DatabaseBody, AFailedReadWritesTheRowsReadBefore) {
   TempDir dir;
-  CCsvBytesSource csv("A,1\nB,2\nC,", true);
-  CDownloadWriter writer(dir.File("db.xb3"), true);
-  const DatabaseBodyResult result = WriteDatabaseBody(csv, writer, 1252, 0);
-  writer.Close();
-  EXPECT_TRUE(result.readFailed);
-  EXPECT_TRUE(result.complete);
+  CCsvBytesInput input("A,1\nB,2\nC,", CCsvFile::kReadBlock, true);
+  CCsvFile csv;
+  CDatabaseBody body;
+  EXPECT_FALSE(csv.Read(input, body));
+  {
+    CDownloadWriter writer(dir.File("db.xb3"), true);
+    body.Write(csv, writer, 1252, 0);
+    writer.Close();
+  }
   const Bytes file = ReadBytes(dir.File("db.xb3"));
   EXPECT_EQ(testing::Word(file, 130), 2);  // R
   EXPECT_EQ(Bytes(file.end() - 10, file.end()), Text("A\t1\x0E\xF0"

@@ -127,17 +127,6 @@ TEST(BinaryFile, CreatedFileTakesThePathOnlyWhenComplete) {
   // was written still takes the path, as an in-place file would have.
   { CBinaryFile out(path, CBinaryFile::Mode::kCreateReadWrite); }
   EXPECT_TRUE(ReadBytes(path).empty());
-
-  // A dropped file leaves the path as it was.
-  {
-    CBinaryFile out(path, CBinaryFile::Mode::kCreateReadWrite);
-    out.Write("new", 3);
-    out.Discard();
-  }
-  EXPECT_TRUE(ReadBytes(path).empty());
-  names = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Root())) ++names;
-  EXPECT_EQ(names, 1u);
 }
 
 TEST(ByteSum, VectorAndWordFormsAgree) {
