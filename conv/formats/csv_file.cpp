@@ -310,13 +310,19 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
   char* const d = data_.get();
   fields_.clear();
   std::size_t pos = begin;
+  // The commas and quotes of chunk k from `pos` on.
+  std::size_t k = pos / kChunk;
+  std::uint64_t marks = (bits_[k].commas | bits_[k].quotes) & (~std::uint64_t{0} << (pos % kChunk));
   while (pos <= end) {
-    const std::size_t at = NextCommaOrQuote(pos, end);
-    if (at == end || (bits_[at / kChunk].commas >> (at % kChunk) & 1) != 0) {
+    while (marks == 0 && ++k * kChunk < end) marks = bits_[k].commas | bits_[k].quotes;
+    const std::size_t at =
+        marks == 0 ? end : std::min(end, k * kChunk + static_cast<std::size_t>(std::countr_zero(marks)));
+    if (at == end || (bits_[k].commas >> (at % kChunk) & 1) != 0) {
       std::size_t fieldEnd = at;
       if (at == end && fieldEnd != pos && d[fieldEnd - 1] == '\n') --fieldEnd;
       fields_.emplace_back(d + pos, fieldEnd - pos);
       pos = at + 1;
+      marks &= marks - 1;
       continue;
     }
     // An opening quote: the field runs to the first quote that is not
@@ -329,13 +335,26 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
       if (out != in) MoveDown(d + out, d + in, to - in);
       out += to - in;
     };
+    // The quotes of chunk qk from `start` on.
+    std::size_t qk = start / kChunk;
+    std::uint64_t quotes = bits_[qk].quotes & (~std::uint64_t{0} << (start % kChunk));
+    auto nextQuote = [&] {
+      while (quotes == 0) {
+        if (++qk * kChunk >= end) return end;
+        quotes = bits_[qk].quotes;
+      }
+      const std::size_t q = qk * kChunk + static_cast<std::size_t>(std::countr_zero(quotes));
+      quotes &= quotes - 1;
+      return std::min(q, end);
+    };
     std::size_t close = end;
     for (;;) {
-      const std::size_t q = Next(in, end, &ChunkBits::quotes);
+      const std::size_t q = nextQuote();
       if (q == end) break;
       if (q + 1 < end && d[q + 1] == '"') {
         keep(q + 1);
         in = q + 2;
+        (void)nextQuote();  // the pair's second quote
         continue;
       }
       keep(q);
@@ -345,7 +364,10 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
     if (close == end) break;  // unterminated: the rest of the line is lost
     fields_.emplace_back(d + start, out - start);
     // Whatever stands between the closing quote and the next comma is lost.
-    pos = Next(close + 1, end, &ChunkBits::commas) + 1;
+    pos = close + 1 < end && d[close + 1] == ',' ? close + 2 : Next(close + 1, end, &ChunkBits::commas) + 1;
+    if (pos > end) break;
+    k = pos / kChunk;
+    marks = (bits_[k].commas | bits_[k].quotes) & (~std::uint64_t{0} << (pos % kChunk));
   }
   if (fieldsPerRow_ == 0) fieldsPerRow_ = static_cast<std::int32_t>(fields_.size());
   ++rows_;

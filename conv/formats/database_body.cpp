@@ -120,6 +120,10 @@ bool CDatabaseBody::Line(const CCsvFile& reader, std::span<const std::string_vie
     perRow_ = static_cast<std::size_t>(reader.FieldsPerRow());
     written_ = std::min<std::size_t>(perRow_, kMaxDatabaseFields);
   }
+  if (column_ == 0 && fields.size() == written_ && written_ == perRow_ && !reader.MayHoldZeroBytes() &&
+      !reader.MayHoldCarriageReturns() && row_ < static_cast<std::size_t>(kMaxDatabaseRows) &&
+      WholeRow(fields))
+    return true;
   for (const std::string_view field : fields) {
     if (row_ >= static_cast<std::size_t>(kMaxDatabaseRows)) break;
     if (column_ < written_) Field(reader, field);
@@ -128,6 +132,32 @@ bool CDatabaseBody::Line(const CCsvFile& reader, std::span<const std::string_vie
       ++row_;
     }
   }
+  return true;
+}
+
+bool CDatabaseBody::WholeRow(std::span<const std::string_view> fields) {
+  // The usual line: exactly one row, its fields as they are (no zero byte
+  // or CR read so far), its record fitting in the block. Written in one go.
+  std::size_t length = EmptyLength(fields.size());
+  for (const std::string_view field : fields) length += field.size();
+  if (length > free_) return false;
+  const std::string_view first = fields.front();
+  keys_.append(first.substr(0, std::min(first.find('\n'), first.size())));
+  keyEnds_.push_back(keys_.size());
+  std::uint8_t* at = at_;
+  Copy(at, first.data(), first.size());
+  at += first.size();
+  for (const std::string_view field : fields.subspan(1)) {
+    *at++ = 0x09;
+    Copy(at, field.data(), field.size());
+    at += field.size();
+  }
+  *at++ = static_cast<std::uint8_t>(kRecordEnd);
+  *at++ = static_cast<std::uint8_t>(kRecordEnd >> 8);
+  at_ = at;
+  free_ -= length;
+  lengths_.push_back(length);
+  ++row_;
   return true;
 }
 

@@ -38,6 +38,9 @@ class CDatabaseBody final : public ICsvSink {
   // Record bytes are kept in blocks of this size, each summed when full.
   static constexpr std::size_t kBlock = LargeBlock::kSize;
 
+  // Writes a line that is exactly one row; false when it takes the field by
+  // field way.
+  bool WholeRow(std::span<const std::string_view> fields);
   void Field(const CCsvFile& reader, std::string_view field);
   void Open(std::string_view key);
   void Text(std::string_view text, std::size_t crAt);
