@@ -122,8 +122,10 @@ bool CDatabaseBody::Line(const CCsvFile& reader, std::span<const std::string_vie
   }
   if (column_ == 0 && fields.size() == written_ && written_ == perRow_ && !reader.MayHoldZeroBytes() &&
       !reader.MayHoldCarriageReturns() && row_ < static_cast<std::size_t>(kMaxDatabaseRows) &&
-      WholeRow(fields))
+      WholeRow(fields)) {
+    if (static_cast<std::size_t>(at_ - added_) >= kSumStep) AddUp();
     return true;
+  }
   for (const std::string_view field : fields) {
     if (row_ >= static_cast<std::size_t>(kMaxDatabaseRows)) break;
     if (column_ < written_) Field(reader, field);
@@ -132,6 +134,7 @@ bool CDatabaseBody::Line(const CCsvFile& reader, std::span<const std::string_vie
       ++row_;
     }
   }
+  if (static_cast<std::size_t>(at_ - added_) >= kSumStep) AddUp();
   return true;
 }
 
@@ -213,19 +216,25 @@ void CDatabaseBody::Append(const char* p, std::size_t n) {
   free_ -= n;
 }
 
+void CDatabaseBody::AddUp() {
+  sum_ += ByteSum(added_, static_cast<std::size_t>(at_ - added_));
+  added_ = at_;
+}
+
 void CDatabaseBody::NextBlock() {
-  // The full block is summed while it is still in the cache.
-  if (blockSums_.size() < blocks_.size()) blockSums_.push_back(ByteSum(blocks_.back().Data(), kBlock));
+  if (!blocks_.empty()) AddUp();
   blocks_.emplace_back(kBlock);
-  at_ = blocks_.back().Data();
+  at_ = added_ = blocks_.back().Data();
   free_ = kBlock;
 }
 
 void CDatabaseBody::Truncate(std::size_t size) {
   blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>((size + kBlock - 1) / kBlock), blocks_.end());
-  blockSums_.resize(std::min(blockSums_.size(), size / kBlock));
   const std::size_t used = size - (blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock);
-  at_ = blocks_.empty() ? nullptr : blocks_.back().Data() + used;
+  sum_ = 0;
+  for (std::size_t b = 0; b < blocks_.size(); ++b)
+    sum_ += ByteSum(blocks_[b].Data(), b + 1 < blocks_.size() ? kBlock : used);
+  at_ = added_ = blocks_.empty() ? nullptr : blocks_.back().Data() + used;
   free_ = blocks_.empty() ? 0 : kBlock - used;
 }
 
@@ -283,13 +292,10 @@ std::uint32_t CDatabaseBody::Write(const CCsvFile& reader, CDownloadWriter& writ
 
   // Row records: fields joined by tabs, the first line break of a field
   // made a line feed when it is a CR, each with its end word.
-  std::uint32_t sum = out.Sum();
-  for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    const std::size_t used = b + 1 < blocks_.size() ? kBlock : kBlock - free_;
-    sum += b < blockSums_.size() ? blockSums_[b] : ByteSum(blocks_[b].Data(), used);
-    writer.WriteBytes({blocks_[b].Data(), used});
-  }
-  return sum;
+  AddUp();
+  for (std::size_t b = 0; b < blocks_.size(); ++b)
+    writer.WriteBytes({blocks_[b].Data(), b + 1 < blocks_.size() ? kBlock : kBlock - free_});
+  return out.Sum() + sum_;
 }
 
 }  // namespace qx::conv

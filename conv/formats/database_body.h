@@ -35,8 +35,10 @@ class CDatabaseBody final : public ICsvSink {
                       std::uint64_t localTime);
 
  private:
-  // Record bytes are kept in blocks of this size, each summed when full.
+  // Record bytes are kept in blocks of this size, and added up every
+  // kSumStep bytes, while they are still in the cache.
   static constexpr std::size_t kBlock = LargeBlock::kSize;
+  static constexpr std::size_t kSumStep = std::size_t{1} << 16;
 
   // Writes a line that is exactly one row; false when it takes the field by
   // field way.
@@ -52,6 +54,8 @@ class CDatabaseBody final : public ICsvSink {
     --free_;
   }
   void NextBlock();
+  // Adds the record bytes not yet added up.
+  void AddUp();
   // Drops every record byte from `size` on.
   void Truncate(std::size_t size);
 
@@ -68,9 +72,10 @@ class CDatabaseBody final : public ICsvSink {
   std::size_t length_ = 0;            // bytes of the open record so far
 
   std::vector<LargeBlock> blocks_;
-  std::vector<std::uint32_t> blockSums_;  // of the full blocks
-  std::uint8_t* at_ = nullptr;            // next byte of the last block
-  std::size_t free_ = 0;                  // bytes left in it
+  std::uint8_t* at_ = nullptr;      // next byte of the last block
+  std::size_t free_ = 0;            // bytes left in it
+  std::uint8_t* added_ = nullptr;   // the last block's bytes are added up to here
+  std::uint32_t sum_ = 0;           // of the record bytes before added_
 };
 
 // The current local time in the 64-bit form of the download header.
