@@ -77,7 +77,7 @@ std::size_t CCsvBytesInput::Read(char* into, std::size_t size) {
     if (failAtEnd_) throw FileError("cannot read");
     return 0;
   }
-  const std::size_t n = std::min({size, block_, bytes_.size()});
+  const std::size_t n = std::min(std::min(size, block_), bytes_.size());
   std::memcpy(into, bytes_.data(), n);
   bytes_.remove_prefix(n);
   return n;
@@ -125,9 +125,9 @@ void CCsvFile::MakeRoom(std::size_t block) {
     searched_ -= drop;
     if (capacity_ - size_ >= block) return;
   }
-  const std::size_t wanted = std::max({kWindow, size_ + block, capacity_ * 2});
+  const std::size_t wanted = std::max({4 * request_, size_ + block, capacity_ * 2});
   const std::size_t capacity = (wanted + kChunk - 1) / kChunk * kChunk;
-  auto data = std::make_unique<char[]>(capacity);  // zeros
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
   auto bits = std::make_unique_for_overwrite<ChunkBits[]>(capacity / kChunk);
   const std::size_t chunks = (size_ + kChunk - 1) / kChunk;
   if (chunks != 0) {
@@ -140,18 +140,36 @@ void CCsvFile::MakeRoom(std::size_t block) {
 }
 
 void CCsvFile::MarkChunks(std::size_t from, std::size_t to) {
+  ChunkBits* const chunks = bits_.get();
   for (std::size_t k = from / kChunk; k * kChunk < to; ++k) {
     const csvscan::Masks m = csvscan::ChunkMasks(data_.get() + k * kChunk);
-    bits_[k] = ChunkBits{m.lineFeeds, m.quotes, m.commas, m.carriageReturns};
+    chunks[k] = ChunkBits{m.lineFeeds, m.quotes, m.commas, m.carriageReturns};
   }
 }
 
 void CCsvFile::Added(std::size_t count) {
+  ChunkBits* const chunks = bits_.get();
   const std::size_t from = size_;
   size_ += count;
   const std::size_t padded = (size_ + kChunk - 1) / kChunk * kChunk;
   std::memset(data_.get() + size_, 0, padded - size_);
-  MarkChunks(from, size_);
+  if (count >= kChunk) {
+    MarkChunks(from, size_);
+  } else {
+    // A few bytes (reads of small blocks): the bits of the 8-byte words
+    // holding them are added to those of the bytes before them in their
+    // chunk (a word's other bytes are either there already or zero).
+    for (std::size_t at = from / 8 * 8; at < size_; at += 8) {
+      ChunkBits& bits = chunks[at / kChunk];
+      if (at % kChunk == 0 && at >= from) bits = ChunkBits{0, 0, 0, 0};
+      const csvscan::Masks m = csvscan::WordMasks(data_.get() + at);
+      const std::size_t shift = at % kChunk;
+      bits.lineFeeds |= m.lineFeeds << shift;
+      bits.quotes |= m.quotes << shift;
+      bits.commas |= m.commas << shift;
+      bits.carriageReturns |= m.carriageReturns << shift;
+    }
+  }
   if (!sawZero_ && std::memchr(data_.get() + from, '\0', count) != nullptr) sawZero_ = true;
 }
 
@@ -160,7 +178,7 @@ bool CCsvFile::Read(const std::string& path, ICsvSink& sink) {
   try {
     CBinaryFile file(path, CBinaryFile::Mode::kRead);
     FileInput input(file);
-    return Read(input, sink);
+    return ReadFrom(input, sink, static_cast<std::size_t>(file.Length()));
   } catch (const FileError&) {
     // The file could not be opened.
     Start(sink);
@@ -170,13 +188,17 @@ bool CCsvFile::Read(const std::string& path, ICsvSink& sink) {
   }
 }
 
-bool CCsvFile::Read(ICsvInput& input, ICsvSink& sink) {
+bool CCsvFile::Read(ICsvInput& input, ICsvSink& sink) { return ReadFrom(input, sink, 0); }
+
+bool CCsvFile::ReadFrom(ICsvInput& input, ICsvSink& sink, std::size_t expected) {
   Start(sink);
+  // A small input gets a small window (a file may still grow meanwhile).
+  request_ = expected == 0 ? kReadBlock : std::min(kReadBlock, (expected + kChunk) / kChunk * kChunk);
   while (!stopped_) {
-    MakeRoom(kReadBlock);
+    MakeRoom(request_);
     std::size_t got = 0;
     try {
-      got = input.Read(data_.get() + size_, kReadBlock);
+      got = input.Read(data_.get() + size_, request_);
     } catch (const FileError&) {
       // Only the input's failures end the reading quietly; a sink's own
       // failures reach its caller.
@@ -194,29 +216,31 @@ bool CCsvFile::Read(ICsvInput& input, ICsvSink& sink) {
 
 void CCsvFile::Parse(std::string_view bytes, ICsvSink& sink, std::size_t block) {
   CCsvBytesInput input(bytes, block);
-  Read(input, sink);
+  ReadFrom(input, sink, bytes.size());
 }
 
 // Kept inline: they run once or twice per field.
 [[gnu::always_inline]] inline std::size_t CCsvFile::Next(std::size_t from, std::size_t to,
                                                          std::uint64_t ChunkBits::*pick) const {
+  const ChunkBits* const chunks = bits_.get();
   if (from >= to) return to;
   std::size_t k = from / kChunk;
-  std::uint64_t bits = bits_[k].*pick & (~std::uint64_t{0} << (from % kChunk));
+  std::uint64_t bits = chunks[k].*pick & (~std::uint64_t{0} << (from % kChunk));
   while (bits == 0) {
     if (++k * kChunk >= to) return to;
-    bits = bits_[k].*pick;
+    bits = chunks[k].*pick;
   }
   return std::min(to, k * kChunk + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 [[gnu::always_inline]] inline std::size_t CCsvFile::NextCommaOrQuote(std::size_t from, std::size_t to) const {
+  const ChunkBits* const chunks = bits_.get();
   if (from >= to) return to;
   std::size_t k = from / kChunk;
-  std::uint64_t bits = (bits_[k].commas | bits_[k].quotes) & (~std::uint64_t{0} << (from % kChunk));
+  std::uint64_t bits = (chunks[k].commas | chunks[k].quotes) & (~std::uint64_t{0} << (from % kChunk));
   while (bits == 0) {
     if (++k * kChunk >= to) return to;
-    bits = bits_[k].commas | bits_[k].quotes;
+    bits = chunks[k].commas | chunks[k].quotes;
   }
   return std::min(to, k * kChunk + static_cast<std::size_t>(std::countr_zero(bits)));
 }
@@ -232,6 +256,7 @@ void CCsvFile::SplitLines(bool atEnd) {
 }
 
 bool CCsvFile::FindLineEnd(bool atEnd, std::size_t& lineEnd) {
+  const ChunkBits* const chunks = bits_.get();
   const char* const base = data_.get();
   for (;;) {
     if (lineBegin_ == size_) return false;  // nothing left
@@ -249,7 +274,7 @@ bool CCsvFile::FindLineEnd(bool atEnd, std::size_t& lineEnd) {
       const std::size_t chunkEnd = std::min(limit, k * kChunk + kChunk);
       std::uint64_t range = ~std::uint64_t{0} << (at % kChunk);
       if (chunkEnd - k * kChunk < kChunk) range &= (std::uint64_t{1} << (chunkEnd - k * kChunk)) - 1;
-      const ChunkBits& bits = bits_[k];
+      const ChunkBits& bits = chunks[k];
       const std::uint64_t feeds = bits.lineFeeds & range;
       if (feeds != 0) {
         range &= (feeds & (~feeds + 1)) - 1;  // below the first one
@@ -305,6 +330,7 @@ void CCsvFile::HandleLine(std::size_t begin, std::size_t end) {
 }
 
 void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
+  const ChunkBits* const chunks = bits_.get();
   // The working string is the line followed by one comma; that comma is
   // position `end` and is never stored.
   char* const d = data_.get();
@@ -312,12 +338,12 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
   std::size_t pos = begin;
   // The commas and quotes of chunk k from `pos` on.
   std::size_t k = pos / kChunk;
-  std::uint64_t marks = (bits_[k].commas | bits_[k].quotes) & (~std::uint64_t{0} << (pos % kChunk));
+  std::uint64_t marks = (chunks[k].commas | chunks[k].quotes) & (~std::uint64_t{0} << (pos % kChunk));
   while (pos <= end) {
-    while (marks == 0 && ++k * kChunk < end) marks = bits_[k].commas | bits_[k].quotes;
+    while (marks == 0 && ++k * kChunk < end) marks = chunks[k].commas | chunks[k].quotes;
     const std::size_t at =
         marks == 0 ? end : std::min(end, k * kChunk + static_cast<std::size_t>(std::countr_zero(marks)));
-    if (at == end || (bits_[k].commas >> (at % kChunk) & 1) != 0) {
+    if (at == end || (chunks[k].commas >> (at % kChunk) & 1) != 0) {
       std::size_t fieldEnd = at;
       if (at == end && fieldEnd != pos && d[fieldEnd - 1] == '\n') --fieldEnd;
       fields_.emplace_back(d + pos, fieldEnd - pos);
@@ -337,11 +363,11 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
     };
     // The quotes of chunk qk from `start` on.
     std::size_t qk = start / kChunk;
-    std::uint64_t quotes = bits_[qk].quotes & (~std::uint64_t{0} << (start % kChunk));
+    std::uint64_t quotes = chunks[qk].quotes & (~std::uint64_t{0} << (start % kChunk));
     auto nextQuote = [&] {
       while (quotes == 0) {
         if (++qk * kChunk >= end) return end;
-        quotes = bits_[qk].quotes;
+        quotes = chunks[qk].quotes;
       }
       const std::size_t q = qk * kChunk + static_cast<std::size_t>(std::countr_zero(quotes));
       quotes &= quotes - 1;
@@ -367,7 +393,7 @@ void CCsvFile::SplitLine(std::size_t begin, std::size_t end) {
     pos = close + 1 < end && d[close + 1] == ',' ? close + 2 : Next(close + 1, end, &ChunkBits::commas) + 1;
     if (pos > end) break;
     k = pos / kChunk;
-    marks = (bits_[k].commas | bits_[k].quotes) & (~std::uint64_t{0} << (pos % kChunk));
+    marks = (chunks[k].commas | chunks[k].quotes) & (~std::uint64_t{0} << (pos % kChunk));
   }
   if (fieldsPerRow_ == 0) fieldsPerRow_ = static_cast<std::int32_t>(fields_.size());
   ++rows_;

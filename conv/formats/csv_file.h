@@ -77,8 +77,8 @@ class CCsvFile {
   static constexpr std::size_t kMaxPiece = 8191;
   // Bytes asked of the file per read.
   static constexpr std::size_t kReadBlock = std::size_t{1} << 16;
-  // Size of the window the bytes pass through.
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  // Size of the window the bytes pass through (smaller for small inputs).
+  static constexpr std::size_t kWindow = 4 * kReadBlock;
 
   CCsvFile() = default;
   CCsvFile(const CCsvFile&) = delete;
@@ -120,6 +120,8 @@ class CCsvFile {
   };
 
   void Start(ICsvSink& sink);
+  // Reads `input`, which should hold about `expected` bytes (0: unknown).
+  bool ReadFrom(ICsvInput& input, ICsvSink& sink, std::size_t expected);
   // Room for at least `block` bytes after the held ones: the finished lines
   // are dropped from the window's front (whole chunks, so the bits stay
   // where they are), and the window grows only when the unfinished line
@@ -151,6 +153,7 @@ class CCsvFile {
   std::unique_ptr<ChunkBits[]> bits_;
   std::size_t size_ = 0;  // bytes held
   std::size_t capacity_ = 0;
+  std::size_t request_ = kReadBlock;  // bytes asked of the input per read
   std::vector<std::string_view> fields_;  // the fields of the line being handed over
   std::int32_t fieldsPerRow_ = 0;
   std::int32_t rows_ = 0;

@@ -60,15 +60,22 @@ inline std::uint64_t Gather(std::uint64_t m) { return ((m >> 7) * 0x010204081020
 
 }  // namespace detail
 
+// The masks of the 8 bytes at `p`, as bits 0 to 7.
+inline Masks WordMasks(const char* p) {
+  const std::uint64_t w = detail::LoadWord(p);
+  return Masks{detail::Gather(detail::MatchBytes(w, '\n')), detail::Gather(detail::MatchBytes(w, '"')),
+               detail::Gather(detail::MatchBytes(w, ',')), detail::Gather(detail::MatchBytes(w, '\r'))};
+}
+
 // Word-at-a-time form: the masks of the 64 bytes at `p`.
 inline Masks ChunkMasksWords(const char* p) {
   Masks m;
   for (unsigned i = 0; i < kChunk / 8; ++i) {
-    const std::uint64_t w = detail::LoadWord(p + 8 * i);
-    m.lineFeeds |= detail::Gather(detail::MatchBytes(w, '\n')) << (8 * i);
-    m.quotes |= detail::Gather(detail::MatchBytes(w, '"')) << (8 * i);
-    m.commas |= detail::Gather(detail::MatchBytes(w, ',')) << (8 * i);
-    m.carriageReturns |= detail::Gather(detail::MatchBytes(w, '\r')) << (8 * i);
+    const Masks w = WordMasks(p + 8 * i);
+    m.lineFeeds |= w.lineFeeds << (8 * i);
+    m.quotes |= w.quotes << (8 * i);
+    m.commas |= w.commas << (8 * i);
+    m.carriageReturns |= w.carriageReturns << (8 * i);
   }
   return m;
 }

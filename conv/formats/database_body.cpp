@@ -223,19 +223,30 @@ void CDatabaseBody::AddUp() {
 
 void CDatabaseBody::NextBlock() {
   if (!blocks_.empty()) AddUp();
-  blocks_.emplace_back(kBlock);
+  // Small databases take small blocks: 64 KiB, twice that for each one
+  // after, up to the large size.
+  const std::size_t n = blocks_.size();
+  blocks_.emplace_back(n < 5 ? std::min(kBlock, kSumStep << n) : kBlock);
   at_ = added_ = blocks_.back().Data();
-  free_ = kBlock;
+  free_ = blocks_.back().Size();
 }
 
 void CDatabaseBody::Truncate(std::size_t size) {
-  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>((size + kBlock - 1) / kBlock), blocks_.end());
-  const std::size_t used = size - (blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock);
   sum_ = 0;
-  for (std::size_t b = 0; b < blocks_.size(); ++b)
-    sum_ += ByteSum(blocks_[b].Data(), b + 1 < blocks_.size() ? kBlock : used);
-  at_ = added_ = blocks_.empty() ? nullptr : blocks_.back().Data() + used;
-  free_ = blocks_.empty() ? 0 : kBlock - used;
+  std::size_t kept = 0;
+  std::size_t b = 0;
+  for (; b < blocks_.size() && kept < size; ++b) {
+    const std::size_t used = std::min(blocks_[b].Size(), size - kept);
+    sum_ += ByteSum(blocks_[b].Data(), used);
+    kept += used;
+    at_ = added_ = blocks_[b].Data() + used;
+    free_ = blocks_[b].Size() - used;
+  }
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b), blocks_.end());
+  if (blocks_.empty()) {
+    at_ = added_ = nullptr;
+    free_ = 0;
+  }
 }
 
 std::uint32_t CDatabaseBody::Write(const CCsvFile& reader, CDownloadWriter& writer, std::uint16_t codePage,
@@ -294,7 +305,7 @@ std::uint32_t CDatabaseBody::Write(const CCsvFile& reader, CDownloadWriter& writ
   // made a line feed when it is a CR, each with its end word.
   AddUp();
   for (std::size_t b = 0; b < blocks_.size(); ++b)
-    writer.WriteBytes({blocks_[b].Data(), b + 1 < blocks_.size() ? kBlock : kBlock - free_});
+    writer.WriteBytes({blocks_[b].Data(), blocks_[b].Size() - (b + 1 < blocks_.size() ? 0 : free_)});
   return out.Sum() + sum_;
 }
 

@@ -35,7 +35,7 @@ class CDatabaseBody final : public ICsvSink {
                       std::uint64_t localTime);
 
  private:
-  // Record bytes are kept in blocks of this size, and added up every
+  // Record bytes are kept in blocks of up to this size, and added up every
   // kSumStep bytes, while they are still in the cache.
   static constexpr std::size_t kBlock = LargeBlock::kSize;
   static constexpr std::size_t kSumStep = std::size_t{1} << 16;
