@@ -86,7 +86,8 @@ class DatabaseFileMention {
     // only those places are compared in full.
     std::size_t at = 0;
     for (; at + csvscan::kChunk + kCarry <= n; at += csvscan::kChunk) {
-      for (std::uint64_t m = csvscan::LetterPairs(p + at, kKey.front(), kKey.back(), kCarry); m != 0; m &= m - 1)
+      for (std::uint64_t m = csvscan::LetterPairs(p + at, kKey.front(), kKey.back(), kCarry); m != 0;
+           m &= m - 1)
         if (Matches(p + at + static_cast<std::size_t>(std::countr_zero(m)))) return true;
     }
     return SearchPlainly(p, n, at);

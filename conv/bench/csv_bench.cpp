@@ -5,13 +5,12 @@
 // once per conversion against once per object.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <algorithm>
 
 #include "csv_file.h"
 #include "database_fields.h"

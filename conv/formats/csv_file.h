@@ -153,7 +153,7 @@ class CCsvFile {
   std::unique_ptr<ChunkBits[]> bits_;
   std::size_t size_ = 0;  // bytes held
   std::size_t capacity_ = 0;
-  std::size_t request_ = kReadBlock;  // bytes asked of the input per read
+  std::size_t request_ = kReadBlock;      // bytes asked of the input per read
   std::vector<std::string_view> fields_;  // the fields of the line being handed over
   std::int32_t fieldsPerRow_ = 0;
   std::int32_t rows_ = 0;

@@ -125,8 +125,8 @@ inline std::uint64_t LetterPairsVector(const char* p, char first, char last, std
     __m128i y;
     std::memcpy(&x, p + 16 * i, sizeof x);
     std::memcpy(&y, p + 16 * i + gap, sizeof y);
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, lower), a),
-                                       _mm_cmpeq_epi8(_mm_or_si128(y, lower), b));
+    const __m128i both =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, lower), a), _mm_cmpeq_epi8(_mm_or_si128(y, lower), b));
     m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both))) << (16 * i);
   }
   return m;

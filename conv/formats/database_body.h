@@ -72,10 +72,10 @@ class CDatabaseBody final : public ICsvSink {
   std::size_t length_ = 0;            // bytes of the open record so far
 
   std::vector<LargeBlock> blocks_;
-  std::uint8_t* at_ = nullptr;      // next byte of the last block
-  std::size_t free_ = 0;            // bytes left in it
-  std::uint8_t* added_ = nullptr;   // the last block's bytes are added up to here
-  std::uint32_t sum_ = 0;           // of the record bytes before added_
+  std::uint8_t* at_ = nullptr;     // next byte of the last block
+  std::size_t free_ = 0;           // bytes left in it
+  std::uint8_t* added_ = nullptr;  // the last block's bytes are added up to here
+  std::uint32_t sum_ = 0;          // of the record bytes before added_
 };
 
 // The current local time in the 64-bit form of the download header.

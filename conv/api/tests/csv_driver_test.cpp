@@ -121,7 +121,8 @@ TEST(CsvDriver, TemplateSectionEndsDataAndNamesTheDatabase) {
        }(),
        13000, "big"},
       // In the middle of a long file, in any letter case.
-      {std::string(5000, ' ') + "\r\n[Template]\r\ndataBASEfile=mid.csv\r\n" + std::string(5000, 'x'), 1, "mid"},
+      {std::string(5000, ' ') + "\r\n[Template]\r\ndataBASEfile=mid.csv\r\n" + std::string(5000, 'x'), 1,
+       "mid"},
   };
   for (const Case& c : cases) {
     const std::string csv = dir.Write("db.csv", c.text);

@@ -118,7 +118,8 @@ TEST(CsvScanner, MatchesThePlainReaderOnFilesOfManyWindows) {
   }
   const CsvRecords expected = ReferenceCsv(text);
   ASSERT_GT(expected.rows, 500);
-  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{7}, std::size_t{8192}, std::size_t{65535}})
+  for (const std::size_t block :
+       {CCsvFile::kReadBlock, std::size_t{7}, std::size_t{8192}, std::size_t{65535}})
     ASSERT_EQ(ParseRecords(text, block), expected) << "blocks of " << block;
 }
 
@@ -154,8 +155,8 @@ TEST(CsvScanner, VectorAndWordMasksAgree) {
   // Buffers of the bytes looked for and their neighbours in value, between
   // runs of plain bytes, at every alignment.
   std::mt19937 rng(7);
-  const char special[] = {',', '"', '\n', '\r', '+', '!', '\x0B', '\x0C', '#', '\xAC', '\xA2',
-                          '\x8A', '\0', '\x80', 'z', 'Z', 'A', '\xDA', '\xC1', '\x1A', '\x5A'};
+  const char special[] = {',',    '"',  '\n',   '\r', '+', '!', '\x0B', '\x0C', '#',    '\xAC', '\xA2',
+                          '\x8A', '\0', '\x80', 'z',  'Z', 'A', '\xDA', '\xC1', '\x1A', '\x5A'};
   for (int round = 0; round < 300; ++round) {
     std::string buffer(64 + 16 + 7, 'a');
     for (char& c : buffer)
@@ -179,7 +180,8 @@ TEST(CsvScanner, VectorAndWordMasksAgree) {
       ASSERT_EQ(csvscan::LetterPairs(p, 'a', 'z', 7), pairs);
       std::uint64_t plainPairs = 0;
       for (unsigned i = 0; i < 64; ++i)
-        if ((p[i] == 'a' || p[i] == 'A') && (p[i + 7] == 'z' || p[i + 7] == 'Z')) plainPairs |= std::uint64_t{1} << i;
+        if ((p[i] == 'a' || p[i] == 'A') && (p[i + 7] == 'z' || p[i + 7] == 'Z'))
+          plainPairs |= std::uint64_t{1} << i;
       ASSERT_EQ(pairs, plainPairs);
     }
   }

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "byte_sum.h"
-
 #include "qx/testing/conv_util.h"
 
 namespace qx::conv {
