@@ -70,7 +70,7 @@ inline Masks WordMasks(const char* p) {
 // Word-at-a-time form: the masks of the 64 bytes at `p`.
 inline Masks ChunkMasksWords(const char* p) {
   Masks m;
-  for (unsigned i = 0; i < kChunk / 8; ++i) {
+  for (std::size_t i = 0; i < kChunk / 8; ++i) {
     const Masks w = WordMasks(p + 8 * i);
     m.lineFeeds |= w.lineFeeds << (8 * i);
     m.quotes |= w.quotes << (8 * i);
@@ -86,7 +86,7 @@ inline Masks ChunkMasksWords(const char* p) {
 inline std::uint64_t LetterPairsWords(const char* p, char first, char last, std::size_t gap) {
   constexpr std::uint64_t kCase = detail::kOnes * 0x20;
   std::uint64_t m = 0;
-  for (unsigned i = 0; i < kChunk / 8; ++i) {
+  for (std::size_t i = 0; i < kChunk / 8; ++i) {
     const std::uint64_t a = detail::LoadWord(p + 8 * i) | kCase;
     const std::uint64_t b = detail::LoadWord(p + 8 * i + gap) | kCase;
     m |= detail::Gather(detail::MatchBytes(a, static_cast<unsigned char>(first)) &
@@ -120,7 +120,7 @@ inline std::uint64_t LetterPairsVector(const char* p, char first, char last, std
   const __m128i a = _mm_set1_epi8(first);
   const __m128i b = _mm_set1_epi8(last);
   std::uint64_t m = 0;
-  for (unsigned i = 0; i < kChunk / 16; ++i) {
+  for (std::size_t i = 0; i < kChunk / 16; ++i) {
     __m128i x;
     __m128i y;
     std::memcpy(&x, p + 16 * i, sizeof x);

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,8 +32,9 @@ LargeBlock::LargeBlock(std::size_t size) : size_(size) {
   void* base = ::mmap(nullptr, reserved_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) throw std::bad_alloc();
   base_ = base;
-  const auto at = reinterpret_cast<std::uintptr_t>(base);
-  data_ = reinterpret_cast<std::uint8_t*>((at + kSize - 1) / kSize * kSize);
+  void* start = base;
+  std::size_t room = reserved_;
+  data_ = static_cast<std::uint8_t*>(std::align(kSize, size, start, room));
 #if defined(MADV_HUGEPAGE)
   (void)::madvise(data_, size, MADV_HUGEPAGE);  // a request only
 #endif
