@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,7 +45,7 @@ class DatabaseFileMention {
       const std::size_t more = std::min(n, kCarry);
       std::memcpy(joint.data(), carry_.data(), carried_);
       std::memcpy(joint.data() + carried_, p, more);
-      if (SearchPlainly(joint.data(), carried_ + more, 0)) {
+      if (Search(joint.data(), carried_ + more)) {
         found_ = true;
         return;
       }
@@ -70,35 +69,7 @@ class DatabaseFileMention {
   static constexpr std::string_view kKey = "databasefile";
   static constexpr std::size_t kCarry = kKey.size() - 1;
 
-  static char Lower(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
-  }
-
-  static bool Matches(const char* at) {
-    for (std::size_t i = 0; i < kKey.size(); ++i)
-      if (Lower(at[i]) != kKey[i]) return false;
-    return true;
-  }
-
-  static bool Search(const char* p, std::size_t n) {
-    // Where the key's first and last letters stand, 64 places at a time;
-    // only those places are compared in full.
-    std::size_t at = 0;
-    for (; at + csvscan::kChunk + kCarry <= n; at += csvscan::kChunk) {
-      for (std::uint64_t m = csvscan::LetterPairs(p + at, kKey.front(), kKey.back(), kCarry); m != 0;
-           m &= m - 1)
-        if (Matches(p + at + static_cast<std::size_t>(std::countr_zero(m)))) return true;
-    }
-    return SearchPlainly(p, n, at);
-  }
-
-  // The same, place by place from `at` on.
-  static bool SearchPlainly(const char* p, std::size_t n, std::size_t at) {
-    for (; at + kKey.size() <= n; ++at)
-      if (Matches(p + at)) return true;
-    return false;
-  }
+  static bool Search(const char* p, std::size_t n) { return csvscan::FindWord(p, p + n, kKey) != p + n; }
 
   std::array<char, kCarry> carry_{};
   std::size_t carried_ = 0;

@@ -140,11 +140,8 @@ void CCsvFile::MakeRoom(std::size_t block) {
 }
 
 void CCsvFile::MarkChunks(std::size_t from, std::size_t to) {
-  ChunkBits* const chunks = bits_.get();
-  for (std::size_t k = from / kChunk; k * kChunk < to; ++k) {
-    const csvscan::Masks m = csvscan::ChunkMasks(data_.get() + k * kChunk);
-    chunks[k] = ChunkBits{m.lineFeeds, m.quotes, m.commas, m.carriageReturns};
-  }
+  const std::size_t first = from / kChunk;
+  csvscan::MarkChunks(data_.get() + first * kChunk, (to + kChunk - 1) / kChunk - first, bits_.get() + first);
 }
 
 void CCsvFile::Added(std::size_t count) {
@@ -161,7 +158,7 @@ void CCsvFile::Added(std::size_t count) {
     // chunk (a word's other bytes are either there already or zero).
     for (std::size_t at = from / 8 * 8; at < size_; at += 8) {
       ChunkBits& bits = chunks[at / kChunk];
-      if (at % kChunk == 0 && at >= from) bits = ChunkBits{0, 0, 0, 0};
+      if (at % kChunk == 0 && at >= from) bits = ChunkBits{};
       const csvscan::Masks m = csvscan::WordMasks(data_.get() + at);
       const std::size_t shift = at % kChunk;
       bits.lineFeeds |= m.lineFeeds << shift;

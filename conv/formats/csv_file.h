@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "csv_scan.h"
+
 namespace qx::conv {
 
 class CCsvFile;
@@ -112,12 +114,7 @@ class CCsvFile {
  private:
   // Where the byte classes the reader looks for stand in one 64-byte chunk
   // of the window (bit i for byte i).
-  struct ChunkBits {
-    std::uint64_t lineFeeds;
-    std::uint64_t quotes;
-    std::uint64_t commas;
-    std::uint64_t carriageReturns;
-  };
+  using ChunkBits = csvscan::Masks;
 
   void Start(ICsvSink& sink);
   // Reads `input`, which should hold about `expected` bytes (0: unknown).

@@ -253,7 +253,7 @@ std::uint32_t CDatabaseBody::Write(const CCsvFile& reader, CDownloadWriter& writ
                                    std::uint64_t localTime) {
   const std::size_t rows = static_cast<std::size_t>(std::clamp(reader.Rows(), 0, kMaxDatabaseRows));
   const std::size_t fields = written_;
-  if (lengths_.size() >= rows) {
+  if (lengths_.size() > rows || (lengths_.size() == rows && keyEnds_.size() > rows)) {
     // Lines with more fields than the first make more groups than lines;
     // the groups past the last line are no rows.
     std::size_t size = 0;
@@ -261,7 +261,7 @@ std::uint32_t CDatabaseBody::Write(const CCsvFile& reader, CDownloadWriter& writ
     Truncate(size);
     lengths_.resize(rows);
     keyEnds_.resize(rows);
-  } else {
+  } else if (lengths_.size() < rows) {
     if (keyEnds_.size() > lengths_.size()) {
       // The fields ran out inside a row: the rest of it is empty.
       for (; column_ < fields; ++column_) AppendByte(0x09);

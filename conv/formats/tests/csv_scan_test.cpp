@@ -1,4 +1,4 @@
-// The fast CSV reader against a plain one, and the vector masks against
+// The fast CSV reader against a plain one, and the vector searches against
 // their word-at-a-time twins.
 #include "csv_scan.h"
 
@@ -151,38 +151,75 @@ TEST(CsvScanner, MatchesThePlainReaderAtTheLimitsOfTheDatabase) {
   EXPECT_EQ(csv.FieldsPerRow(), 101);
 }
 
-TEST(CsvScanner, VectorAndWordMasksAgree) {
+TEST(CsvScanner, EveryFormOfTheMasksAgrees) {
   // Buffers of the bytes looked for and their neighbours in value, between
   // runs of plain bytes, at every alignment.
   std::mt19937 rng(7);
-  const char special[] = {',',    '"',  '\n',   '\r', '+', '!', '\x0B', '\x0C', '#',    '\xAC', '\xA2',
-                          '\x8A', '\0', '\x80', 'z',  'Z', 'A', '\xDA', '\xC1', '\x1A', '\x5A'};
+  const char special[] = {',', '"', '\n', '\r', '+', '!', '\x0B', '\x0C', '#', '\xAC', '\xA2', '\x8A', '\0', '\x80'};
   for (int round = 0; round < 300; ++round) {
-    std::string buffer(64 + 16 + 7, 'a');
+    std::string buffer(3 * 64 + 16, 'a');
     for (char& c : buffer)
       if (rng() % (1 + round % 4) == 0) c = special[rng() % sizeof special];
     for (std::size_t from = 0; from < 16; ++from) {
       const char* p = buffer.data() + from;
-      const csvscan::Masks words = csvscan::ChunkMasksWords(p);
-      ASSERT_EQ(csvscan::ChunkMasks(p), words);
-      csvscan::Masks plain;
-      for (unsigned i = 0; i < 64; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (p[i] == '\n') plain.lineFeeds |= bit;
-        if (p[i] == '"') plain.quotes |= bit;
-        if (p[i] == ',') plain.commas |= bit;
-        if (p[i] == '\r') plain.carriageReturns |= bit;
+      csvscan::Masks plain[3];
+      for (std::size_t i = 0; i < 3 * 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (p[i] == '\n') plain[i / 64].lineFeeds |= bit;
+        if (p[i] == '"') plain[i / 64].quotes |= bit;
+        if (p[i] == ',') plain[i / 64].commas |= bit;
+        if (p[i] == '\r') plain[i / 64].carriageReturns |= bit;
       }
-      ASSERT_EQ(words, plain);
+      csvscan::Masks got[3];
+      csvscan::MarkChunksWords(p, 3, got);
+      ASSERT_TRUE(std::equal(got, got + 3, plain));
+      csvscan::MarkChunks(p, 3, got);
+      ASSERT_TRUE(std::equal(got, got + 3, plain));
+#if defined(__SSE2__)
+      csvscan::MarkChunksVector(p, 3, got);
+      ASSERT_TRUE(std::equal(got, got + 3, plain));
+#endif
+#if defined(QX_CSV_SCAN_AVX2)
+      if (csvscan::HasAvx2()) {
+        csvscan::MarkChunksAvx2(p, 3, got);
+        ASSERT_TRUE(std::equal(got, got + 3, plain));
+      }
+#endif
+    }
+  }
+}
 
-      // The first and last letters of an eight-letter word, either case.
-      const std::uint64_t pairs = csvscan::LetterPairsWords(p, 'a', 'z', 7);
-      ASSERT_EQ(csvscan::LetterPairs(p, 'a', 'z', 7), pairs);
-      std::uint64_t plainPairs = 0;
-      for (unsigned i = 0; i < 64; ++i)
-        if ((p[i] == 'a' || p[i] == 'A') && (p[i + 7] == 'z' || p[i + 7] == 'Z'))
-          plainPairs |= std::uint64_t{1} << i;
-      ASSERT_EQ(pairs, plainPairs);
+TEST(CsvScanner, EveryFormOfTheWordSearchAgrees) {
+  // A word in either letter case at every place of buffers of its letters,
+  // near misses among them, and the bytes that only look alike once 0x20 is
+  // added (@ and `, [ and {).
+  std::mt19937 rng(11);
+  const std::string word = "databasefile";
+  const char noise[] = {'d', 'D', 'e', 'E', 'a', 'f', '@', '`', '[', '{', '\xC4', '\xE5', ' ', 'l'};
+  for (int round = 0; round < 400; ++round) {
+    std::string buffer(64 * 3 + rng() % 64, ' ');
+    for (char& c : buffer) c = noise[rng() % sizeof noise];
+    if (round % 3 != 0) {
+      std::string put = word;
+      for (char& c : put)
+        if (rng() % 2 == 0) c = static_cast<char>(c - ('a' - 'A'));
+      if (round % 5 == 0) put[rng() % put.size()] = 'x';  // a near miss
+      buffer.replace(rng() % (buffer.size() - put.size() + 1), put.size(), put);
+    }
+    for (std::size_t from = 0; from < 8; ++from) {
+      const char* p = buffer.data() + from;
+      const char* end = buffer.data() + buffer.size();
+      const char* expected = csvscan::detail::FindWordPlainly(p, end, word);
+      ASSERT_EQ(csvscan::FindWordWords(p, end, word), expected);
+      ASSERT_EQ(csvscan::FindWord(p, end, word), expected);
+#if defined(__SSE2__)
+      ASSERT_EQ(csvscan::FindWordVector(p, end, word), expected);
+#endif
+#if defined(QX_CSV_SCAN_AVX2)
+      if (csvscan::HasAvx2()) {
+        ASSERT_EQ(csvscan::FindWordAvx2(p, end, word), expected);
+      }
+#endif
     }
   }
 }
