@@ -1,4 +1,4 @@
-// The library's single export and the tables it answers from.
+// The library's fixed export and the tables it answers from.
 #include <cstdint>
 
 #include "attach.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "qx/platform/dynlib.h"
 #include "qx/platform/program_files.h"
 #include "qx/platform/system_info.h"
+#include "qx/platform/system_notes.h"
 #include "qx/platform/wide_to_ansi.h"
 #include "qx/version.h"
 #include "qxcaps/core_abi.h"
+#include "qxcaps/notes.h"
 
 namespace {
 
@@ -60,6 +63,28 @@ std::string Padded(const std::uint8_t* p, std::size_t size, std::size_t columns)
   return out;
 }
 
+// Says on standard error why the system could not answer a question of the
+// library (taken through its notes export, where it has one) or of the
+// program, each text once.
+void SayNotes(qx::LibraryHandle library) {
+  std::vector<std::string> notes;
+  if (library != nullptr)
+    notes = qx::TakeNotesFrom(
+        reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(library, qxcaps::kTakeNoteName)));
+  for (std::string& note : qx::TakeSystemNotes()) notes.push_back(std::move(note));
+  std::set<std::string> said;
+  for (const std::string& note : notes) {
+    if (said.insert(note).second) (void)std::fprintf(stderr, "qxcaps-query: %s\n", note.c_str());
+  }
+}
+
+// Says the notes and releases the library; `status` is the program's.
+int Finish(qx::LibraryHandle library, int status) {
+  SayNotes(library);
+  qx::FreeDynamicLibrary(library);
+  return status;
+}
+
 bool ParseInt(const char* text, int& out) {
   char* end = nullptr;
   long v = std::strtol(text, &end, 10);
@@ -101,13 +126,12 @@ int main(int argc, char** argv) {
   if (handle == nullptr) {
     std::fprintf(stderr, "qxcaps-query: cannot load %s (missing, or loading the media data failed)\n",
                  library.c_str());
-    return 1;
+    return Finish(nullptr, 1);
   }
   auto query = reinterpret_cast<Query>(qx::FindLibrarySymbol(handle, "MyDeviceCapabilities"));
   if (query == nullptr) {
     std::fprintf(stderr, "qxcaps-query: %s does not export MyDeviceCapabilities\n", library.c_str());
-    qx::FreeDynamicLibrary(handle);
-    return 1;
+    return Finish(handle, 1);
   }
 
   // An ANSI device mode: 156 public bytes, then a 32-byte private part.
@@ -135,8 +159,7 @@ int main(int argc, char** argv) {
   }
   if (query(nullptr, nullptr, 278, nullptr, nullptr) == -1) {
     std::fprintf(stderr, "qxcaps-query: the library answers -1: loading the media data failed\n");
-    qx::FreeDynamicLibrary(handle);
-    return 1;
+    return Finish(handle, 1);
   }
 
   std::vector<std::uint8_t> limits(2 * qxcaps::kLengthLimitRecordSize, 0);
@@ -175,6 +198,5 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long>(GetU32(r + 124)), Padded(r + 12, 50, 28).c_str(),
                 Text(r + 62, 50).c_str());
   }
-  qx::FreeDynamicLibrary(handle);
-  return 0;
+  return Finish(handle, 0);
 }

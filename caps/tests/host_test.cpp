@@ -12,7 +12,9 @@
 #include "datafile.h"
 #include "qx/platform/dynlib.h"
 #include "qx/platform/system_info.h"
+#include "qx/platform/system_notes.h"
 #include "qxcaps/core_abi.h"
+#include "qxcaps/notes.h"
 
 namespace {
 
@@ -233,6 +235,43 @@ TEST_F(CapsHost, EveryFailedStepRefusesTheLibraryAndReleasesTheCore) {
       }
     }
     EXPECT_EQ(Log(), c.log);
+    qx::FreeDynamicLibrary(caps);
+  }
+}
+
+// Names converted in a code page this system cannot convert lose every
+// character outside ASCII: the portable library keeps a note of it for its
+// program, which takes it through the notes export, once. The Windows
+// library exports MyDeviceCapabilities alone.
+TEST_F(CapsHost, NotesReachTheProgram) {
+  Prepare(Core::kStandIn, "");
+  // putenv keeps the texts themselves (and is on both systems).
+  static char unknown[] = "QX_ANSI_CODE_PAGE=4711", western[] = "QX_ANSI_CODE_PAGE=1252",
+              none[] = "QX_ANSI_CODE_PAGE=";
+  const struct {
+    char* setting;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {unknown, {"code page 4711 cannot be converted on this system"}},
+      {western, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ::putenv(c.setting);  // read by the library as it attaches
+    qx::LibraryHandle caps = LoadCaps();
+    ::putenv(none);
+    ASSERT_NE(caps, nullptr);
+    const auto take =
+        reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(caps, qxcaps::kTakeNoteName));
+    if (kRefusesAttach) {
+      EXPECT_EQ(take, nullptr);
+    } else {
+      ASSERT_NE(take, nullptr);
+      const std::vector<std::string> notes = qx::TakeNotesFrom(take);
+      ASSERT_EQ(notes.size(), c.notes.size());
+      for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i].rfind(c.notes[i], 0), 0u) << notes[i];
+      EXPECT_TRUE(qx::TakeNotesFrom(take).empty());
+    }
     qx::FreeDynamicLibrary(caps);
   }
 }

@@ -2,8 +2,11 @@
 // time, the key index and the rows with their fields.
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "inspect.h"
+#include "printer_text.h"
+#include "qx/platform/wide_to_ansi.h"
 
 namespace qx::conv::inspect {
 
@@ -13,6 +16,46 @@ namespace {
 
 // Rows and keys listed in full; the rest are counted.
 constexpr std::size_t kListed = 200;
+
+// Text quoted for the terminal: a line feed as \n, a tab as \t, other
+// control characters (C0, DEL and C1) as \uNNNN, '"' and '\' after a
+// backslash; the rest in the terminal's character set.
+std::string QuotedText(const std::u16string& text) {
+  std::u16string quoted;
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      quoted += u"\\n";
+    } else if (c == u'\t') {
+      quoted += u"\\t";
+    } else if (c == u'"' || c == u'\\') {
+      quoted.push_back(u'\\');
+      quoted.push_back(c);
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+      quoted.append(buf, buf + 6);
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return WideToTerminal(quoted);
+}
+
+// The fields of a row as text of the body's code page, when some byte is
+// not ASCII (there the bytes alone do not say which characters they are);
+// else "".
+std::string RowText(const DatabaseRow& row, std::uint16_t codePage) {
+  const bool helps = std::any_of(row.fields.begin(), row.fields.end(), [](Bytes field) {
+    return std::any_of(field.begin(), field.end(), [](std::uint8_t b) { return b >= 0x80; });
+  });
+  if (!helps) return {};
+  std::string s;
+  for (std::size_t f = 0; f < row.fields.size(); ++f) {
+    const std::string_view bytes(reinterpret_cast<const char*>(row.fields[f].data()), row.fields[f].size());
+    s += (f == 0 ? "\"" : " | \"") + QuotedText(DecodeFieldText(bytes, codePage)) + "\"";
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -73,6 +116,7 @@ void InspectDatabaseBody(Bytes body, std::ostream& out) {
       out << "  (key index says " << d.keys[n].offset << ")";
     if (!row.ended) out << "  (no row end bytes)";
     out << "\n";
+    if (const std::string text = RowText(row, d.codePage); !text.empty()) out << "    text " << text << "\n";
   }
   if (d.data.size() > kListed) out << "  ... " << d.data.size() - kListed << " more rows\n";
   if (d.data.size() != d.rows)

@@ -4,6 +4,7 @@
 
 #include "qx/platform/dynlib.h"
 #include "qx/platform/program_files.h"
+#include "qx/platform/system_notes.h"
 #include "qx/version.h"
 
 namespace qx::conv {
@@ -14,6 +15,7 @@ std::string ConverterLibrary::DefaultPath() { return SharedLibraryToLoad("qxtcon
 
 bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   FreeDynamicLibrary(handle_);
+  TakeNote = nullptr;
   handle_ = LoadDynamicLibrary(path);
   if (handle_ == nullptr) {
     error = "cannot load " + path;
@@ -39,12 +41,16 @@ bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   bind(CnvLtxToQpk, "CnvLtxToQpk");
   bind(CnvXb3ToQpk, "CnvXb3ToQpk");
   bind(GetLTXFlag, "GetLTXFlag");
+  TakeNote = reinterpret_cast<QxtconvTakeNoteFn>(FindLibrarySymbol(handle_, "QxtconvTakeNote"));
   if (!ok) {
+    TakeNote = nullptr;
     error = path + " does not export: " + error;
     FreeDynamicLibrary(handle_);
     handle_ = nullptr;
   }
   return ok;
 }
+
+std::vector<std::string> ConverterLibrary::TakeNotes() { return TakeNotesFrom(TakeNote); }
 
 }  // namespace qx::conv

@@ -3,8 +3,10 @@
 // do: the library file is loaded at run time and each function is looked
 // up by its exported name.
 #include <string>
+#include <vector>
 
 #include "qxtconv.h"
+#include "qxtconv_notes.h"
 
 namespace qx::conv {
 
@@ -23,15 +25,21 @@ struct ConverterLibrary {
   ConvertFn CnvLtxToXb3 = nullptr, CnvCsvToXb3 = nullptr, CnvBmpToXb3 = nullptr, CnvQmsToXb3 = nullptr,
             CnvXb3ToQms = nullptr, CnvLtxToQpk = nullptr, CnvXb3ToQpk = nullptr;
   FlagFn GetLTXFlag = nullptr;
+  // Not one of the fixed exports: null when the library lacks it.
+  QxtconvTakeNoteFn TakeNote = nullptr;
 
   ConverterLibrary() = default;
   ~ConverterLibrary();
   ConverterLibrary(const ConverterLibrary&) = delete;
   ConverterLibrary& operator=(const ConverterLibrary&) = delete;
 
-  // Loads the library at `path` and binds all twelve exports. On failure
-  // `error` says what is missing and nothing stays loaded.
+  // Loads the library at `path` and binds all twelve exports, and the
+  // notes function where the library has it. On failure `error` says what
+  // is missing and nothing stays loaded.
   bool Load(const std::string& path, std::string& error);
+  // The notes the library kept since the last call, oldest first (none
+  // when it has no notes function).
+  std::vector<std::string> TakeNotes();
   // The library beside the running program, else the installed one.
   static std::string DefaultPath();
 

@@ -10,6 +10,7 @@
 
 #include "inspect.h"
 #include "library_binding.h"
+#include "notes.h"
 #include "preview_command.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
@@ -120,9 +121,7 @@ const char* OutputClash(const std::string& command, const std::string& source, c
   return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::vector<std::string> args;
   std::string mode, init, driverDir, libraryPath;
   bool quiet = false;
@@ -227,6 +226,7 @@ int main(int argc, char** argv) {
     if (!mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
     const QXBOOL ok = c.fn(args[0].c_str(), args[1].c_str());
     const int code = lib.TcGetLastError();
+    qx::conv::SayNotes(&lib);
     if (!ok || !quiet) {
       std::printf("%s %s -> %s: %s, last error %d (%s)\n", command.c_str(), args[0].c_str(), args[1].c_str(),
                   ok ? "ok" : "FAILED", code, ErrorMeaning(code));
@@ -234,4 +234,14 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
   return Usage(("unknown command " + command).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = Run(argc, argv);
+  // What the program's own questions to the system found (the inspector's
+  // and the preview's code page conversions among them).
+  qx::conv::SayNotes(nullptr);
+  return status;
 }

@@ -4,12 +4,12 @@
 // and draws the download file into a PNG picture.
 #include "preview_command.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +22,7 @@
 
 #include "decode.h"
 #include "library_binding.h"
+#include "notes.h"
 #include "proof_sheet.h"
 #include "qx/platform/profile.h"
 #include "render.h"
@@ -136,9 +137,11 @@ class RowProgress {
     const std::lock_guard<std::mutex> g(lock_);
     std::fprintf(stderr, "\rpreview: %zu of %zu rows", n, count_);
   }
+  // A failure of row `row`, or of the whole run for row 0.
   void Fail(std::size_t row, const std::string& message) {
     const std::lock_guard<std::mutex> g(lock_);
-    std::fprintf(stderr, "%sqxtconv: row %zu: %s\n", terminal_ ? "\n" : "", row, message.c_str());
+    const std::string where = row > 0 ? "row " + std::to_string(row) + ": " : "";
+    std::fprintf(stderr, "%sqxtconv: %s%s\n", terminal_ ? "\n" : "", where.c_str(), message.c_str());
     failed_ = true;
   }
   // Characters of an object that no installed face can show: told for the
@@ -167,9 +170,19 @@ class RowProgress {
   std::set<std::size_t> warned_;
 };
 
-unsigned Threads() { return std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), 16)); }
+// The cores this process may run on (its affinity, as `taskset` or a
+// container sets it), at most 16.
+unsigned Threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                        ? CPU_COUNT(&set)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp(cores, 1, 16));
+}
 
-// Rows 1..count drawn by several threads into one PNG picture each.
+// Rows 1..count drawn by several threads into one PNG picture each (the
+// first one alone, which tells the size of the pictures).
 bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Options& options,
                 const std::vector<std::vector<std::string>>& rows, const std::string& dir,
                 const std::string& source) {
@@ -178,109 +191,98 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
   const std::string stem = fs::path(source).stem().string();
   const std::size_t count = rows.size() - 1;
   const int digits = static_cast<int>(std::to_string(count).size());
-  std::atomic<std::size_t> next{1};
   RowProgress progress(source, count);
-  auto work = [&] {
-    for (std::size_t r = next++; r <= count; r = next++) {
-      preview::Options o = options;
-      o.row = rows[r];
-      const preview::Result result = preview::Render(download, o);
-      char name[64];
-      std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
-      std::string message;
-      const std::string path = (fs::path(dir) / (stem + name)).string();
-      if (!result.ok || !preview::WritePng(result.picture, path, message))
-        progress.Fail(r, result.ok ? message : result.error);
-      else
-        progress.Missing(r, result);
-      progress.Done();
-    }
+  // Draws row r; returns the bytes its picture took (RGBA, and about as
+  // much again for its RGB copy and the PNG).
+  auto draw = [&](std::size_t r) {
+    preview::Options o = options;
+    o.row = rows[r];
+    const preview::Result result = preview::Render(download, o);
+    char name[64];
+    std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
+    std::string message;
+    const std::string path = (fs::path(dir) / (stem + name)).string();
+    if (!result.ok || !preview::WritePng(result.picture, path, message))
+      progress.Fail(r, result.ok ? message : result.error);
+    else
+      progress.Missing(r, result);
+    progress.Done();
+    return result.picture.rgba.size() * 2;
   };
+  const std::size_t pictureBytes = draw(1);
   // Each picture is made safe on disk before the next (two flushes a
-  // file), so twice as many threads as cores keep the cores drawing while
-  // some threads wait for the disk.
+  // file): threads beyond the cores keep them drawing while others wait
+  // for the disk, up to three a core, as long as their pictures together
+  // stay within kWaitingBytes.
+  constexpr std::size_t kWaitingBytes = std::size_t{256} << 20;
+  const std::size_t cores = Threads();
+  const std::size_t threads =
+      cores + std::min(3 * cores, kWaitingBytes / std::max<std::size_t>(pictureBytes, 1));
+  std::atomic<std::size_t> next{2};
+  auto work = [&] {
+    for (std::size_t r = next++; r <= count; r = next++) draw(r);
+  };
   std::vector<std::thread> pool;
-  for (unsigned i = 1; i < 2 * Threads(); ++i) pool.emplace_back(work);
+  for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
   progress.End();
   return !progress.Failed();
 }
 
-// Rows 1..count as the pages of one PDF: drawn by several threads, added to
-// the document in row order by this one. Drawing runs at most `kAhead` rows
-// ahead of the document, so memory stays bounded on large databases.
+// Rows 1..count as the pages of one PDF: each thread draws the rows it
+// takes and adds them to a part of the sheet of its own, so no page waits
+// for another; the parts are merged in row order at the end. Memory holds
+// one page a thread. A row that cannot be drawn stops the run, and no PDF
+// is written: its pages would no longer be the rows.
 bool AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Options& options,
                 const std::vector<std::vector<std::string>>& rows, const std::string& path,
                 const std::string& source) {
-  constexpr std::size_t kAhead = 64;
+  // Each part carries its own copy of the fonts, so a part gets some rows
+  // at least: a short proof is drawn by fewer threads.
+  constexpr std::size_t kRowsPerPart = 32;
   const std::size_t count = rows.size() - 1;
-  std::vector<std::unique_ptr<preview::PageDrawing>> pages(count + 1);
-  std::vector<char> ready(count + 1, 0);
-  std::size_t next = 1, added = 0;
-  bool stop = false;
-  std::mutex lock;
-  std::condition_variable changed;
+  const auto threads =
+      static_cast<unsigned>(std::clamp<std::size_t>((count + kRowsPerPart - 1) / kRowsPerPart, 1, Threads()));
+  preview::ProofSheet sheet(threads);
+  std::atomic<std::size_t> next{1};
+  std::atomic<bool> stop{false};
   RowProgress progress(source, count);
-  auto work = [&] {
-    for (;;) {
-      std::size_t r = 0;
-      {
-        std::unique_lock<std::mutex> g(lock);
-        changed.wait(g, [&] { return stop || next > count || next <= added + kAhead; });
-        if (stop || next > count) return;
-        r = next++;
-      }
+  auto work = [&](unsigned part) {
+    std::string error;
+    for (std::size_t r = next++; r <= count && !stop; r = next++) {
       preview::Options o = options;
       o.row = rows[r];
-      auto page = std::make_unique<preview::PageDrawing>();
-      const preview::Result result = preview::DrawPage(download, o, *page);
-      if (!result.ok) {
-        progress.Fail(r, result.error);
-        page.reset();
-      } else {
-        progress.Missing(r, result);
+      preview::PageDrawing page;
+      const preview::Result result = preview::DrawPage(download, o, page);
+      if (!result.ok || !sheet.Add(part, r - 1, page, error)) {
+        progress.Fail(r, result.ok ? error : result.error);
+        stop = true;
+        return;
       }
-      {
-        const std::lock_guard<std::mutex> g(lock);
-        pages[r] = std::move(page);
-        ready[r] = 1;
-      }
-      changed.notify_all();
+      progress.Missing(r, result);
+      progress.Done();
+    }
+    if (!sheet.Close(part, error)) {
+      progress.Fail(0, error);
+      stop = true;
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned i = 0; i < Threads(); ++i) pool.emplace_back(work);
-  preview::ProofSheet sheet;
-  std::string error;
-  bool ok = true;
-  for (std::size_t r = 1; r <= count && ok; ++r) {
-    std::unique_ptr<preview::PageDrawing> page;
-    {
-      std::unique_lock<std::mutex> g(lock);
-      changed.wait(g, [&] { return ready[r] != 0; });
-      page = std::move(pages[r]);
-    }
-    if (page != nullptr && !sheet.Add(*page, error)) {
-      progress.Fail(r, error);
-      ok = false;
-    }
-    page.reset();
-    {
-      const std::lock_guard<std::mutex> g(lock);
-      added = r;
-      stop = !ok;
-    }
-    changed.notify_all();
-    progress.Done();
-  }
+  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, i);
+  work(0);
   for (auto& t : pool) t.join();
   progress.End();
-  if (ok && !sheet.Write(path, error)) {
-    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
-    ok = false;
+  if (progress.Failed()) {
+    std::fprintf(stderr, "qxtconv: %s: no PDF written\n", path.c_str());
+    return false;
   }
-  return ok && !progress.Failed();
+  std::string error;
+  if (!sheet.Write(path, error)) {
+    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -357,6 +359,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     const std::string xb3 = scratch.dir + "/template.xb3";
     const QXBOOL ok = lib.CnvLtxToXb3(source.c_str(), xb3.c_str());
     const int code = lib.TcGetLastError();
+    SayNotes(&lib);
     if (!ReadFile(xb3, download)) {
       std::fprintf(stderr, "qxtconv: %s: the conversion wrote no download file (last error %d)\n",
                    source.c_str(), code);
@@ -370,6 +373,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
       const std::string db = scratch.dir + "/database.xb3";
       std::vector<std::uint8_t> body;
       lib.CnvCsvToXb3(csv.c_str(), db.c_str());
+      SayNotes(&lib);
       if (ReadFile(db, body) && body.size() > 128) {
         const decode::DatabaseBody d = decode::DecodeDatabaseBody(decode::Bytes(body).subspan(128));
         for (const decode::DatabaseRow& r : d.data) {
@@ -400,15 +404,16 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     const std::size_t count = rows.size() - 1;
     const bool ok = HasExtension(allRows, ".pdf") ? AllRowsPdf(download, options, rows, allRows, source)
                                                   : AllRowsPng(download, options, rows, allRows, source);
+    if (!ok) return 1;
     std::printf("preview %s: %zu rows -> %s\n", source.c_str(), count, allRows.c_str());
-    return ok ? 0 : 1;
+    return 0;
   }
 
   if (HasExtension(output, ".pdf")) {
     preview::PageDrawing page;
     const preview::Result result = preview::DrawPage(download, options, page);
     preview::ProofSheet sheet;
-    if (!result.ok || !sheet.Add(page, error) || !sheet.Write(output, error)) {
+    if (!result.ok || !sheet.Add(0, 0, page, error) || !sheet.Write(output, error)) {
       std::fprintf(stderr, "qxtconv: %s: %s\n", source.c_str(),
                    result.ok ? error.c_str() : result.error.c_str());
       return 1;

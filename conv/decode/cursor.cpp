@@ -27,6 +27,12 @@ bool Cursor::Byte(std::uint8_t& v) {
   return true;
 }
 
+bool Cursor::PeekByte(std::uint8_t& v) const {
+  if (Remaining() < 1) return false;
+  v = bytes_[pos_];
+  return true;
+}
+
 bool Cursor::PeekWord(std::uint16_t& v) const {
   if (Remaining() < 2) return false;
   v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));

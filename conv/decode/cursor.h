@@ -18,6 +18,7 @@ class Cursor {
   bool Word(std::uint16_t& v);
   bool Dword(std::uint32_t& v);
   bool Byte(std::uint8_t& v);
+  bool PeekByte(std::uint8_t& v) const;
   bool PeekWord(std::uint16_t& v) const;
   bool Skip(std::size_t n);
   Bytes Take(std::size_t n);

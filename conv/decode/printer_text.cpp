@@ -1,5 +1,5 @@
-// Printer character codes and display codes back to Unicode (see
-// printer_text.h), through the platform's code page conversion.
+// Printer character codes, display codes and database fields back to
+// Unicode (see printer_text.h), through the platform's code page conversion.
 #include "printer_text.h"
 
 #include "qx/platform/system_info.h"
@@ -9,6 +9,7 @@ namespace qx::conv::decode {
 namespace {
 
 constexpr std::uint16_t kJapaneseCodePage = 932;
+constexpr std::uint16_t kWesternCodePage = 1252;
 constexpr char16_t kNoCharacter = 0xFFFD;
 
 // The character of one byte of a code page (0 when it has none).
@@ -78,32 +79,8 @@ std::u16string DecodeDisplayCodes(const std::vector<std::uint16_t>& codes) {
   return text;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+std::u16string DecodeFieldText(std::string_view bytes, std::uint16_t codePage) {
+  return AnsiToWide(bytes, codePage == 0 ? kWesternCodePage : codePage);
 }
 
 }  // namespace qx::conv::decode

@@ -1,6 +1,7 @@
 #pragma once
-// The one decoding of printer character codes and display codes back to
-// Unicode, for the inspector and the preview alike.
+// The one decoding of the text in download files back to Unicode (printer
+// character codes, display codes, database fields), for the inspector and
+// the preview alike.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,12 @@ std::u16string DecodePrinterCodes(const std::vector<std::uint16_t>& codes);
 // code page 932; others U+FFFD.
 std::u16string DecodeDisplayCodes(const std::vector<std::uint16_t>& codes);
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
+// A database field: bytes of the ANSI code page its body names (0 reads as
+// 1252; 65001 is UTF-8), through the platform's code page conversion, so
+// that every byte reads as on Windows: a byte the code page leaves undefined
+// becomes the character Windows gives it, a double-byte sequence without a
+// character (a lead byte at the end among them) the code page's default
+// character.
+std::u16string DecodeFieldText(std::string_view bytes, std::uint16_t codePage);
 
 }  // namespace qx::conv::decode

@@ -12,8 +12,8 @@ namespace qx::conv::preview {
 // name no character give U+FFFD).
 std::string CodesToUtf8(const std::vector<std::uint16_t>& codes);
 
-// Bytes of the ANSI code page `codePage` (0: 1252; 65001: UTF-8) as UTF-8;
-// bytes that do not convert give U+FFFD.
+// A database field's bytes of the ANSI code page `codePage` as UTF-8
+// (decode::DecodeFieldText: as the platform reads them).
 std::string BytesToUtf8(const std::string& bytes, std::uint16_t codePage);
 
 }  // namespace qx::conv::preview

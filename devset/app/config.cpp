@@ -5,6 +5,7 @@
 
 #include "app/ini.h"
 #include "app/text.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset {
 namespace {
@@ -90,7 +91,7 @@ ModelList LoadModelList(const profile::Document& settingsFile, const ModelIdRead
   for (const auto& name : ReadCompatibleModels(settingsFile)) {
     ModelInfo m;
     m.Name = name;
-    auto sec = ToUtf8(name);
+    auto sec = Utf16ToUtf8(name);
     m.SeriesCode = static_cast<std::int32_t>(profile::ReadInt(settingsFile, sec, "SeriesCode", 0));
     m.ModelCode = static_cast<std::int32_t>(profile::ReadInt(settingsFile, sec, "ModelCode", 0));
     std::u16string id;

@@ -6,6 +6,7 @@
 
 #include "app/text.h"
 #include "qx/platform/file_replace.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::ini {
 namespace {
@@ -76,8 +77,8 @@ std::optional<profile::Document> Load(const std::u16string& path) {
 std::u16string GetString(const profile::Document& doc, std::u16string_view section, std::u16string_view key,
                          std::u16string_view def, std::size_t buffer) {
   if (buffer == 0) return {};
-  auto found = doc.Find(ToUtf8(section), ToUtf8(key));
-  std::u16string value = found ? FromUtf8(*found) : std::u16string(def);
+  auto found = doc.Find(Utf16ToUtf8(section), Utf16ToUtf8(key));
+  std::u16string value = found ? Utf8ToUtf16(*found) : std::u16string(def);
   if (value.size() > buffer - 1) value.resize(buffer - 1);
   return value;
 }
@@ -103,7 +104,7 @@ std::uint32_t GetInt(const std::u16string& path, std::u16string_view section, st
 
 std::uint32_t GetInt(const profile::Document& doc, std::u16string_view section, std::u16string_view key,
                      std::int32_t def) {
-  return profile::ReadInt(doc, ToUtf8(section), ToUtf8(key), def);
+  return profile::ReadInt(doc, Utf16ToUtf8(section), Utf16ToUtf8(key), def);
 }
 
 bool WriteString(const std::u16string& path, std::u16string_view section, std::u16string_view key,
@@ -112,7 +113,7 @@ bool WriteString(const std::u16string& path, std::u16string_view section, std::u
   if (EditAccess::IsEdited(path)) {
     auto* doc = EditAccess::Find(path);
     if (doc == nullptr) return false;
-    doc->SetValue(ToUtf8(section), ToUtf8(key), ToUtf8(value));
+    doc->SetValue(Utf16ToUtf8(section), Utf16ToUtf8(key), Utf16ToUtf8(value));
     return true;
   }
   Edit edit(path, Edit::Start::kCurrent);

@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include "app/text.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset {
 
@@ -67,7 +68,7 @@ std::optional<StringTable> ParseStringTable(std::string_view bytes) {
     if (!closed) return std::nullopt;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i != line.size()) return std::nullopt;
-    table.Set(id, FromUtf8(text));
+    table.Set(id, Utf8ToUtf16(text));
   }
   return table;
 }

@@ -1,15 +1,11 @@
 #pragma once
 // Text helpers of the settings tool. Every text is UTF-16 (std::u16string);
-// files and the terminal get UTF-8.
+// files and the terminal get UTF-8 (qx/platform/utf8.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qx::devset {
-
-std::string ToUtf8(std::u16string_view text);
-// Invalid UTF-8 sequences become U+FFFD.
-std::u16string FromUtf8(std::string_view text);
 
 // Letter case folding of ASCII letters, as used for names that "ignore case"
 // (port prefixes, drive labels, INI names, language keys).

@@ -3,17 +3,11 @@
 // (1000 ms after sending, 2000 ms at the end) as the baseline of the run.
 // The counter "ratio" is the apply's time over the sum of the waits.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "comm/commands.h"
-#include "comm/host.h"
-#include "server.h"
+#include "qx/testing/simulated_printers.h"
 #include "ui/page.h"
 
 namespace {
@@ -21,49 +15,6 @@ namespace {
 using namespace qx::devset;
 
 constexpr double kWaitsMs = kWaitAfterApplyMs + kWaitAtEndMs;
-
-class BenchHost final : public IHost {
- public:
-  std::optional<std::vector<qx::PrinterInfo>> EnumeratePrinters() override { return std::vector{Printer()}; }
-  std::optional<qx::PrinterInfo> GetPrinter(const std::u16string&) override { return Printer(); }
-  std::optional<std::u16string> ReadMachineString(const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::uint32_t LogicalDriveMask() override { return 0; }
-  qx::DriveType GetDriveKind(const std::u16string&) override { return qx::DriveType::Unknown; }
-  std::optional<std::u16string> GetVolumeLabel(const std::u16string&) override { return std::nullopt; }
-  bool IsAdministrator() override { return true; }
-  IPortIo& PortIo() override { return SystemPortIo(); }
-  qx::IClock& Clock() override { return qx::SystemClock(); }
-  static qx::PrinterInfo Printer() { return {u"Bench", u"QX-7100", u"USB001", 0}; }
-};
-
-// The simulator on a unix socket, named in a host description of its own.
-struct Simulator {
-  Simulator() {
-    dir = std::filesystem::temp_directory_path() / ("qxdevset_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    qx::sim::ServerConfig config;
-    config.unixPath = (dir / "printer.sock").string();
-    qx::sim::PrinterConfig printer;
-    printer.seriesCode = 0x34;
-    printer.modelCode = 0x60;
-    server = std::make_unique<qx::sim::Server>(config, printer);
-    std::string error;
-    if (!server->Start(&error)) std::abort();
-    std::ofstream(dir / "host.ini") << "[UsbPorts]\nUSB001=" << server->Endpoint() << "\n";
-    ::setenv("QX_HOST", (dir / "host.ini").c_str(), 1);
-    thread = std::thread([this] { server->Run(); });
-  }
-  ~Simulator() {
-    server->Stop();
-    thread.join();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<qx::sim::Server> server;
-  std::thread thread;
-};
 
 // Time taken per round over the waits a round must take.
 double Ratio(std::chrono::steady_clock::time_point start, benchmark::IterationCount rounds) {
@@ -81,8 +32,7 @@ void BM_MandatedWaits(benchmark::State& state) {
 }
 
 void BM_ApplyAgainstSimulator(benchmark::State& state) {
-  static Simulator sim;
-  BenchHost host;
+  static test::SimulatedPrinters host({{{u"Bench", u"QX-7100", u"USB001", 0}, 0x34, 0x60}});
   MemoryComboBox autoOff, position;
   BasicPage page(autoOff, position);
   page.Fill(StringTable{});

@@ -4,20 +4,14 @@
 // the real clock and the real port library stand-in. The counter "ratio" is
 // the twelve-printer time over the one-printer time (goal: at most 1.5).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "cli/args.h"
 #include "cli/fleet.h"
 #include "cli/shared_host.h"
-#include "comm/host.h"
-#include "comm/message_ids.h"
-#include "server.h"
+#include "qx/testing/simulated_printers.h"
 
 namespace {
 
@@ -30,68 +24,29 @@ std::u16string Ascii(const std::string& s) { return {s.begin(), s.end()}; }
 std::u16string PrinterName(int i) { return u"Bench " + Ascii(std::to_string(i)); }
 std::u16string PortName(int i) { return u"USB" + Ascii(std::to_string(100 + i)); }
 
-class BenchHost final : public IHost {
- public:
-  std::optional<std::vector<qx::PrinterInfo>> EnumeratePrinters() override {
-    std::vector<qx::PrinterInfo> all;
-    all.reserve(kPrinters);
-    for (int i = 0; i < kPrinters; ++i) all.push_back(Printer(i));
-    return all;
+// Two models: even printers QX-7100, odd ones QX-7100W.
+std::vector<test::SimulatedPrinter> FleetPrinters() {
+  std::vector<test::SimulatedPrinter> printers;
+  printers.reserve(kPrinters);
+  for (int i = 0; i < kPrinters; ++i) {
+    const bool even = i % 2 == 0;
+    printers.push_back({{PrinterName(i), even ? u"QX-7100" : u"QX-7100W", PortName(i), 0},
+                        0x34,
+                        static_cast<std::uint8_t>(even ? 0x60 : 0x61)});
   }
-  std::optional<qx::PrinterInfo> GetPrinter(const std::u16string& name) override {
-    for (int i = 0; i < kPrinters; ++i) {
-      if (PrinterName(i) == name) return Printer(i);
-    }
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ReadMachineString(const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::uint32_t LogicalDriveMask() override { return 0; }
-  qx::DriveType GetDriveKind(const std::u16string&) override { return qx::DriveType::Unknown; }
-  std::optional<std::u16string> GetVolumeLabel(const std::u16string&) override { return std::nullopt; }
-  bool IsAdministrator() override { return true; }
-  IPortIo& PortIo() override { return SystemPortIo(); }
-  qx::IClock& Clock() override { return qx::SystemClock(); }
-  // Two models: even printers QX-7100, odd ones QX-7100W.
-  static qx::PrinterInfo Printer(int i) {
-    return {PrinterName(i), i % 2 == 0 ? u"QX-7100" : u"QX-7100W", PortName(i), 0};
-  }
-};
+  return printers;
+}
 
-// Twelve simulators, named in a host description of their own.
+// Twelve simulators, and the tool's context as qxdevset-cli sets it up.
 struct Fleet {
   Fleet() {
-    dir = std::filesystem::temp_directory_path() / ("qxdevset_fleet_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream host(dir / "host.ini");
-    host << "[UsbPorts]\n";
-    for (int i = 0; i < kPrinters; ++i) {
-      qx::sim::ServerConfig config;
-      config.unixPath = (dir / ("p" + std::to_string(i) + ".sock")).string();
-      qx::sim::PrinterConfig printer;
-      printer.seriesCode = 0x34;
-      printer.modelCode = i % 2 == 0 ? 0x60 : 0x61;
-      servers.push_back(std::make_unique<qx::sim::Server>(config, printer));
-      std::string error;
-      if (!servers.back()->Start(&error)) std::abort();
-      host << "USB" << 100 + i << "=" << servers.back()->Endpoint() << "\n";
-    }
-    host.close();
-    ::setenv("QX_HOST", (dir / "host.ini").c_str(), 1);
-    for (auto& s : servers) threads.emplace_back([&s] { s->Run(); });
     strings = LoadLanguageModule(Ascii(QX_BENCH_LANGUAGE_BASE));
     if (!strings) std::abort();
     context.Models = {{u"QX-7100", 0x34, 0x60, u"qx7100"}, {u"QX-7100W", 0x34, 0x61, u"qx7100w"}};
-    context.ModulePath = Ascii((dir / "qxdevset.exe").string());
-    context.SettingsFile = Ascii((dir / "qxdevset.ini").string());
+    context.ModulePath = Ascii((host.Folder() / "qxdevset.exe").string());
+    context.SettingsFile = Ascii((host.Folder() / "qxdevset.ini").string());
     context.Strings = &*strings;
     context.Host = &shared;
-  }
-  ~Fleet() {
-    for (auto& s : servers) s->Stop();
-    for (auto& t : threads) t.join();
-    std::filesystem::remove_all(dir);
   }
   // Applies to the first `count` printers at once; true when all succeeded.
   bool Apply(int count, const std::u16string& autoOff) {
@@ -105,10 +60,7 @@ struct Fleet {
                            [] { return false; });
     return result.Succeeded == printers.size();
   }
-  std::filesystem::path dir;
-  std::vector<std::unique_ptr<qx::sim::Server>> servers;
-  std::vector<std::thread> threads;
-  BenchHost host;
+  test::SimulatedPrinters host{FleetPrinters()};
   SharedHost shared{host};
   std::optional<StringTable> strings;
   ToolContext context;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/text.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
 
@@ -29,7 +30,7 @@ std::optional<Options> ParseArgs(int argc, char** argv, std::string& error, bool
         error = "option " + a + " needs a value";
         return false;
       }
-      out = FromUtf8(argv[++i]);
+      out = Utf8ToUtf16(argv[++i]);
       return true;
     };
     if (a == "-h" || a == "--help") {
@@ -85,7 +86,7 @@ std::optional<Options> ParseArgs(int argc, char** argv, std::string& error, bool
     } else if (o.command.empty()) {
       o.command = a;
     } else if (!o.file) {
-      o.file = FromUtf8(a);
+      o.file = Utf8ToUtf16(a);
     } else {
       error = "unexpected argument " + a;
       return std::nullopt;

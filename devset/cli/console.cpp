@@ -9,6 +9,7 @@
 
 #include "app/text.h"
 #include "cli/terminal.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
 
@@ -16,12 +17,12 @@ namespace qx::devset::cli {
 // which main checks before it exits (OutputFailed); messages to the standard
 // error have nowhere else to go.
 void PrintOut(const std::u16string& text) {
-  (void)std::fputs((ToUtf8(text) + "\n").c_str(), stdout);
+  (void)std::fputs((Utf16ToUtf8(text) + "\n").c_str(), stdout);
   (void)std::fflush(stdout);
 }
 
 void PrintErr(const std::u16string& text) {
-  (void)std::fputs((ToUtf8(text) + "\n").c_str(), stderr);
+  (void)std::fputs((Utf16ToUtf8(text) + "\n").c_str(), stderr);
   (void)std::fflush(stderr);
 }
 
@@ -36,7 +37,7 @@ MessageAnswer ConsoleView::Show(const std::u16string& text, MessageIcon icon, Me
       confirmationNeeded_ = true;
       return MessageAnswer::Cancel;
     }
-    (void)std::fputs((ToUtf8(text) + "\n[y/N] ").c_str(), stderr);
+    (void)std::fputs((Utf16ToUtf8(text) + "\n[y/N] ").c_str(), stderr);
     (void)std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) return MessageAnswer::Cancel;
@@ -62,7 +63,7 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
     done = true;
   });
   if (StderrIsTerminal()) {
-    const std::string label = ToUtf8(text);
+    const std::string label = Utf16ToUtf8(text);
     int position = 0;
     while (!done) {
       std::string bar(20, ' ');

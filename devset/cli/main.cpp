@@ -31,6 +31,7 @@
 #include "qx/platform/module_path.h"
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_notes.h"
+#include "qx/platform/utf8.h"
 #include "qx/version.h"
 #include "ui/files.h"
 #include "ui/page.h"
@@ -215,7 +216,8 @@ std::optional<std::vector<std::u16string>> Cli::ChoosePrinters(const IComboBox& 
 int Cli::Run(int argc, char** argv) {
   std::string error;
   auto parsed = ParseArgs(argc, argv, error, json_);
-  if (!parsed) return Stop(kExitUsage, u"qxdevset-cli: " + FromUtf8(error) + u"\n(see qxdevset-cli --help)");
+  if (!parsed)
+    return Stop(kExitUsage, u"qxdevset-cli: " + Utf8ToUtf16(error) + u"\n(see qxdevset-cli --help)");
   o_ = *parsed;
   if (o_.help) {
     (void)std::fputs(kHelp, stdout);  // checked with the rest of the output in main
@@ -227,7 +229,7 @@ int Cli::Run(int argc, char** argv) {
   }
   if (!IsKnownCommand(o_.command)) {
     const std::string what = o_.command.empty() ? "no command given" : "unknown command " + o_.command;
-    return Stop(kExitUsage, u"qxdevset-cli: " + FromUtf8(what) + u"\n(see qxdevset-cli --help)");
+    return Stop(kExitUsage, u"qxdevset-cli: " + Utf8ToUtf16(what) + u"\n(see qxdevset-cli --help)");
   }
   const bool needsFile = o_.command == "save-command" || o_.command == "export" || o_.command == "import";
   if (needsFile != o_.file.has_value()) {
@@ -244,7 +246,7 @@ int Cli::Run(int argc, char** argv) {
     folder = ModuleFolder(ModuleFilePath());
     // An installed system keeps the files in a folder of its own.
     if (FindSettingsFile(folder + u"qxdevset.exe").empty() && *QX_DEVSET_DEFAULT_DIR != '\0') {
-      folder = FromUtf8(QX_DEVSET_DEFAULT_DIR "/");
+      folder = Utf8ToUtf16(QX_DEVSET_DEFAULT_DIR "/");
     }
   }
   const std::u16string modulePath = folder + u"qxdevset.exe";

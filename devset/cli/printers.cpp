@@ -6,6 +6,7 @@
 
 #include "app/text.h"
 #include "qx/platform/file_replace.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
 namespace {
@@ -62,7 +63,7 @@ std::vector<std::u16string> ParsePrinterList(std::string_view bytes) {
   while (start <= bytes.size()) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
-    auto line = Trim(FromUtf8(bytes.substr(start, end - start)));
+    auto line = Trim(Utf8ToUtf16(bytes.substr(start, end - start)));
     if (!line.empty()) names.push_back(line);
     start = end + 1;
   }

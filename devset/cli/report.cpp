@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include "app/text.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
 namespace {
@@ -28,7 +29,7 @@ std::u16string Join(const std::vector<std::u16string>& lines, std::u16string_vie
 
 }  // namespace
 
-nlohmann::json JsonString(const std::u16string& text) { return ToUtf8(text); }
+nlohmann::json JsonString(const std::u16string& text) { return Utf16ToUtf8(text); }
 
 std::u16string OutcomeLine(const PrinterOutcome& outcome, bool started, const StringTable& strings) {
   std::u16string line = outcome.Printer + u": ";

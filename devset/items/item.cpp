@@ -5,6 +5,7 @@
 
 #include "app/ini.h"
 #include "app/text.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::devset {
 
@@ -117,7 +118,7 @@ int CComboItemTemplate::Dump(IOutputFile& file) {
     return s;
   };
   std::string text =
-      "ItemName:" + ToUtf8(ItemName) + "===========\nApplyCmd:" + hex(ApplyCmd.data(), ApplyCmdSize) +
+      "ItemName:" + Utf16ToUtf8(ItemName) + "===========\nApplyCmd:" + hex(ApplyCmd.data(), ApplyCmdSize) +
       "\nSize:" + std::to_string(ApplyCmdSize) + "\nGetCmd:" + hex(GetCmd.data(), GetCmdSize) +
       "\nSize:" + std::to_string(GetCmdSize) +
       "\nSelectedString:" + ToAnsi(Combo != nullptr ? Combo->GetText() : std::u16string()) +

@@ -17,7 +17,9 @@
 #include "cli/report.h"
 #include "comm/message_ids.h"
 #include "qx/platform/file_lock.h"
+#include "qx/platform/utf8.h"
 #include "qx/testing/devset_fakes.h"
+#include "qx/testing/printer_list_host.h"
 #include "ui/files.h"
 
 namespace qx::devset::test {
@@ -69,7 +71,7 @@ TEST(CliPrinterSet, SafeFileNames) {
       {u"COM10", true},
       {u"console", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << ToUtf8(c.name);
+  for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << Utf16ToUtf8(c.name);
 }
 
 TEST(CliPrinterSet, FilePatternGivesEachPrinterItsFile) {
@@ -174,7 +176,7 @@ class SharedFakeClock final : public IClock {
 };
 
 // Printers on ports of their own, each a fake printer.
-class FleetHost final : public IHost {
+class FleetHost final : public PrinterListHost {
  public:
   struct Printer {
     PrinterState state;
@@ -184,26 +186,12 @@ class FleetHost final : public IHost {
   };
   void Add(const std::u16string& name, const std::u16string& driver, const std::u16string& port,
            std::uint8_t model) {
-    infos.push_back({name, driver, port, 0});
-    auto& p = ports[ToUtf8(port)];
+    printers.push_back({name, driver, port, 0});
+    auto& p = ports[Utf16ToUtf8(port)];
     p = std::make_unique<Printer>();
     p->state.model = model;
     p->io = std::make_unique<FakePortIo>(p->state, p->clock, p->log);
   }
-  std::optional<std::vector<PrinterInfo>> EnumeratePrinters() override { return infos; }
-  std::optional<PrinterInfo> GetPrinter(const std::u16string& name) override {
-    for (const auto& p : infos) {
-      if (p.name == name) return p;
-    }
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ReadMachineString(const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::uint32_t LogicalDriveMask() override { return 0; }
-  DriveType GetDriveKind(const std::u16string&) override { return DriveType::Unknown; }
-  std::optional<std::u16string> GetVolumeLabel(const std::u16string&) override { return std::nullopt; }
-  bool IsAdministrator() override { return true; }
   IPortIo& PortIo() override { return router; }
   IClock& Clock() override { return clock; }
 
@@ -224,7 +212,6 @@ class FleetHost final : public IHost {
     FleetHost& host_;
   };
 
-  std::vector<PrinterInfo> infos;
   std::map<std::string, std::unique_ptr<Printer>> ports;
   SharedFakeClock clock;
   Router router{*this};

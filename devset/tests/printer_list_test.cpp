@@ -4,6 +4,7 @@
 
 #include "app/text.h"
 #include "comm/message_ids.h"
+#include "qx/platform/utf8.h"
 #include "qx/testing/devset_fakes.h"
 
 namespace qx::devset::test {
@@ -78,7 +79,7 @@ TEST_F(PrinterListTest, StartSelectsThePrinterAndTakesItsModel) {
            // know by that name.
            {u"QX-7100", false, 0, 7},
        }) {
-    SCOPED_TRACE(ToUtf8(c.printer));
+    SCOPED_TRACE(Utf16ToUtf8(c.printer));
     combo.ResetContent();
     view.shown.clear();
     s.PrinterName = c.printer;

@@ -44,9 +44,10 @@ class FakeStartupEnv final : public IStartupEnv {
     Log("front " + Narrow(title));
     return true;
   }
-  void RunMainDialog(const ModelList& m, const std::u16string& printer,
+  bool RunMainDialog(const ModelList& m, const std::u16string& printer,
                      const std::u16string& title) override {
     Log("main " + Narrow(printer) + " " + std::to_string(m.size()) + " | " + Narrow(title));
+    return mainDialogMade;
   }
 
   static std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
@@ -61,6 +62,7 @@ class FakeStartupEnv final : public IStartupEnv {
   SelectOutcome selection{SelectOutcome::Ok, u"P1"};
   bool desktopRtl = false;
   bool otherCopy = false;
+  bool mainDialogMade = true;
 };
 
 // A settings file, a language, one model and the printer "P1" of that model:
@@ -97,6 +99,14 @@ TEST_F(StartupTest, AllChecksPassInOrderAndTheMainDialogRuns) {
                          "main P1 1 | Device settings",
                      }));
   EXPECT_EQ(state.LanguageCode, u"ENU");
+}
+
+// A main dialog that cannot be made (no window can be created) ends the
+// start-up as a failure, so the program does not report a normal end.
+TEST_F(StartupTest, MainDialogThatCannotBeMadeIsAFailure) {
+  env.mainDialogMade = false;
+  EXPECT_EQ(Start(), StartupEnd::MainDialogFailed);
+  EXPECT_EQ(env.log.back(), "main P1 1 | Device settings");
 }
 
 TEST_F(StartupTest, EachFailingCheckShowsItsOneMessageAndEnds) {

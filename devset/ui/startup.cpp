@@ -93,7 +93,7 @@ StartupEnd RunStartup(IStartupEnv& env, IHost& host, StartupState& state) {
     env.BringWindowToFront(title);
     return StartupEnd::OtherCopyRunning;
   }
-  env.RunMainDialog(state.Models, state.PrinterName, title);
+  if (!env.RunMainDialog(state.Models, state.PrinterName, title)) return StartupEnd::MainDialogFailed;
   return StartupEnd::MainDialogClosed;
 }
 

@@ -58,8 +58,9 @@ class IStartupEnv {
   // Brings the top-level window with exactly this caption to the front;
   // false when there is none.
   virtual bool BringWindowToFront(const std::u16string& title) = 0;
-  // Runs the main dialog modally for the printer.
-  virtual void RunMainDialog(const ModelList& models, const std::u16string& printer,
+  // Runs the main dialog modally for the printer; false when the dialog
+  // could not be made (no window can be created, e.g. no desktop).
+  virtual bool RunMainDialog(const ModelList& models, const std::u16string& printer,
                              const std::u16string& title) = 0;
 };
 
@@ -74,6 +75,7 @@ enum class StartupEnd {
   PrinterNotFound,
   OtherCopyRunning,
   MainDialogClosed,
+  MainDialogFailed,  // the main dialog could not be made
 };
 
 struct StartupState {

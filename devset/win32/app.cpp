@@ -101,10 +101,11 @@ class CPrinterConfigToolApp final : public IStartupEnv {
     SetForegroundWindow(search.found);
     return true;
   }
-  void RunMainDialog(const ModelList& models, const std::u16string& printer, const std::u16string&) override {
+  bool RunMainDialog(const ModelList& models, const std::u16string& printer, const std::u16string&) override {
     CPrinterConfigToolDlg dialog(models, printer, nullptr, host_, ModulePath());
-    dialog.DoModal();
+    const INT_PTR result = dialog.DoModal();
     SetMainWindow(nullptr);
+    return result != -1;
   }
 
   HMODULE ResourceModule = nullptr;
@@ -136,7 +137,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
   using namespace qx::devset;
   win::CPrinterConfigToolApp app(win::U(commandLine), SystemHost());
   StartupState state;
-  RunStartup(app, SystemHost(), state);
+  const StartupEnd end = RunStartup(app, SystemHost(), state);
   app.ExitInstance();
-  return 0;
+  // A main dialog that could not be made is a failure, not a normal end:
+  // whoever started the program (a script, a deployment tool) learns it.
+  return end == StartupEnd::MainDialogFailed ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
 #include "qx/platform/system_info.h"
@@ -12,32 +13,11 @@
 namespace qx::profile {
 namespace {
 
-// Blanks as the profile functions see them (the end-of-file mark 0x1A too).
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
-}
+// Blanks as the profile functions see them: the C locale's and the
+// end-of-file mark 0x1A.
+constexpr std::string_view kProfileBlanks = " \t\n\v\f\r\x1a";
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+std::string_view Trim(std::string_view s) { return text::Trim(s, kProfileBlanks); }
 
 }  // namespace
 
@@ -83,12 +63,12 @@ struct Document::Impl {
 
   // Lookups trim the name asked for; the head section answers to "".
   const Section* FindSection(std::string_view name) const {
-    auto it = sectionIndex.find(Folded(Trim(UpToNul(name))));
+    auto it = sectionIndex.find(text::Lower(Trim(UpToNul(name))));
     return it == sectionIndex.end() ? nullptr : &sections[it->second];
   }
 
   static const Key* FindKey(const Section& s, std::string_view name) {
-    auto it = s.keyIndex.find(Folded(Trim(UpToNul(name))));
+    auto it = s.keyIndex.find(text::Lower(Trim(UpToNul(name))));
     return it == s.keyIndex.end() ? nullptr : &s.keys[it->second];
   }
 
@@ -96,10 +76,10 @@ struct Document::Impl {
     sectionIndex.clear();
     for (std::size_t i = 0; i < sections.size(); ++i) {
       auto& section = sections[i];
-      sectionIndex.emplace(Folded(section.name), i);
+      sectionIndex.emplace(text::Lower(section.name), i);
       section.keyIndex.clear();
       for (std::size_t k = 0; k < section.keys.size(); ++k)
-        section.keyIndex.emplace(Folded(section.keys[k].name), k);
+        section.keyIndex.emplace(text::Lower(section.keys[k].name), k);
     }
   }
 
@@ -195,7 +175,7 @@ std::vector<std::string> Document::KeyNames(std::string_view section) const {
   // value and keys whose name starts with ';' are not listed.
   std::vector<std::string> names;
   for (const auto& s : impl_->sections) {
-    if (!SameName(s.name, section)) continue;
+    if (!text::EqualNoCase(s.name, section)) continue;
     for (const auto& k : s.keys) {
       if (k.hasValue && (k.name.empty() || k.name.front() != ';')) names.push_back(k.name);
     }

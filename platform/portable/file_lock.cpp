@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx {
 namespace {
@@ -31,7 +31,7 @@ std::u16string LockFilePath(const std::u16string& path) { return path + u".lock"
 
 std::unique_ptr<FileLock> LockFileFor(const std::u16string& path, IClock& clock, std::uint32_t timeoutMs) {
   if (path.empty()) return nullptr;
-  const std::string lockPath = host::Utf16ToUtf8(LockFilePath(path));
+  const std::string lockPath = Utf16ToUtf8(LockFilePath(path));
   // O_NONBLOCK: a fifo placed where the lock file belongs does not block the
   // open; only a regular file is taken as the lock file.
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx::filesys {
 
@@ -48,7 +48,7 @@ bool ReadLink(const NativePath& path, std::string& text) {
 }  // namespace
 
 NativePath FromAnsi(const std::string& path) { return NativePath(path); }
-NativePath FromUtf16(const std::u16string& path) { return NativePath(host::Utf16ToUtf8(path)); }
+NativePath FromUtf16(const std::u16string& path) { return NativePath(Utf16ToUtf8(path)); }
 
 PathKind KindOf(const NativePath& path) {
   if (path.empty()) return PathKind::kMissing;

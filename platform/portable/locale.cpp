@@ -15,8 +15,8 @@
 #include "qx/platform/locale.h"
 
 #include "host.h"
+#include "qx/platform/utf8.h"
 #include "system_locale.h"
-#include "utf8.h"
 
 namespace qx {
 namespace {
@@ -24,13 +24,13 @@ namespace {
 std::optional<std::u16string> Declared(const char* key) {
   auto value = host::Value("Host", key);
   if (!value || value->empty()) return std::nullopt;
-  return host::Utf8ToUtf16(*value);
+  return Utf8ToUtf16(*value);
 }
 
 std::optional<std::u16string> FromSystem(const std::string& localeName) {
   auto facts = host::FactsOfLocale(localeName);
   if (!facts) return std::nullopt;
-  return host::Utf8ToUtf16(facts->abbreviation);
+  return Utf8ToUtf16(facts->abbreviation);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx {
 
@@ -13,7 +13,7 @@ std::u16string ModuleFilePath() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
-  std::u16string path = host::Utf8ToUtf16(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  std::u16string path = Utf8ToUtf16(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   // The Windows call fills a 260-character buffer: 259 characters and the
   // terminator at most.
   if (path.size() > 259) path.resize(259);

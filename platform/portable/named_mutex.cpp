@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx {
 namespace {
@@ -31,7 +31,7 @@ class FileLockMutex final : public NamedMutex {
 std::unique_ptr<NamedMutex> CreateNamedMutex(const std::u16string& name) {
   if (name.empty()) return nullptr;
   std::string file;
-  for (char c : host::Utf16ToUtf8(name)) {
+  for (char c : Utf16ToUtf8(name)) {
     // Keep the name one path component.
     file += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
   }

@@ -53,8 +53,8 @@
 #include "host.h"
 #include "qx/platform/number_scan.h"
 #include "qx/platform/system_info.h"
+#include "qx/platform/utf8.h"
 #include "qx/platform/wide_to_ansi.h"
-#include "utf8.h"
 
 namespace {
 
@@ -430,7 +430,7 @@ std::int32_t Transfer(Direction direction, const char* portName, std::uint8_t* b
 
   // The port library gets the name in the ANSI code page; the host
   // description and the system's device URIs are UTF-8.
-  std::string port = qx::host::Utf16ToUtf8(qx::AnsiToWide(portName, qx::AnsiCodePage()));
+  std::string port = qx::Utf16ToUtf8(qx::AnsiToWide(portName, qx::AnsiCodePage()));
   const bool fromSystem = !qx::host::Declared();
   std::optional<std::string> endpointText;
   std::optional<Endpoint> endpoint;

@@ -16,7 +16,7 @@
 
 #include "host.h"
 #include "qx/platform/files.h"
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx {
 namespace {
@@ -38,8 +38,8 @@ std::optional<std::string> FromSystemFile(const std::string& section, const std:
 std::optional<std::u16string> ReadMachineString(const std::u16string& keyPath,
                                                 const std::u16string& valueName) {
   if (keyPath.empty()) return std::nullopt;
-  std::string path = host::Utf16ToUtf8(keyPath);
-  std::string name = host::Utf16ToUtf8(valueName);
+  std::string path = Utf16ToUtf8(keyPath);
+  std::string name = Utf16ToUtf8(valueName);
   std::optional<std::string> value;
   if (host::Declared()) {
     if (auto v = host::Description().Find("Registry:" + path, name)) value = std::string(*v);
@@ -47,7 +47,7 @@ std::optional<std::u16string> ReadMachineString(const std::u16string& keyPath,
     value = FromSystemFile(path, name);
   }
   if (!value) return std::nullopt;
-  return host::Utf8ToUtf16(*value);
+  return Utf8ToUtf16(*value);
 }
 
 }  // namespace qx

@@ -19,7 +19,7 @@
 #include "host.h"
 #include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx {
 namespace {
@@ -36,9 +36,9 @@ std::uint32_t ParseAttributes(std::string_view text) {
 
 PrinterInfo FromQueue(const cups::Queue& queue) {
   PrinterInfo info;
-  info.name = host::Utf8ToUtf16(queue.name);
-  info.driverName = host::Utf8ToUtf16(cups::DriverName(queue));
-  info.portName = host::Utf8ToUtf16(queue.deviceUri);
+  info.name = Utf8ToUtf16(queue.name);
+  info.driverName = Utf8ToUtf16(cups::DriverName(queue));
+  info.portName = Utf8ToUtf16(queue.deviceUri);
   if (queue.state == cups::kStopped || !queue.accepting) info.attributes |= kPrinterAttributeWorkOffline;
   return info;
 }
@@ -65,10 +65,10 @@ std::optional<std::vector<PrinterInfo>> DeclaredPrinters() {
     if (!qx::text::StartsWithNoCase(section, kPrefix)) continue;
     PrinterInfo info;
     auto name = doc.Find(section, "Name");
-    info.name = host::Utf8ToUtf16(name ? *name : std::string_view(section).substr(kPrefix.size()));
+    info.name = Utf8ToUtf16(name ? *name : std::string_view(section).substr(kPrefix.size()));
     if (info.name.empty()) continue;  // the spooler has no nameless printers
-    info.driverName = host::Utf8ToUtf16(doc.Find(section, "Driver").value_or(""));
-    info.portName = host::Utf8ToUtf16(doc.Find(section, "Port").value_or(""));
+    info.driverName = Utf8ToUtf16(doc.Find(section, "Driver").value_or(""));
+    info.portName = Utf8ToUtf16(doc.Find(section, "Port").value_or(""));
     info.attributes = ParseAttributes(doc.Find(section, "Attributes").value_or(""));
     printers.push_back(std::move(info));
   }
@@ -93,17 +93,17 @@ std::optional<PrinterInfo> GetPrinterInfo(const std::u16string& printerName) {
 }
 
 std::u16string PrinterSource(const std::u16string& printerName) {
-  if (host::Declared()) return host::Utf8ToUtf16("host description (" + host::DescriptionOrigin() + ")");
+  if (host::Declared()) return Utf8ToUtf16("host description (" + host::DescriptionOrigin() + ")");
   auto queues = CupsQueues();
   if (!queues) return u"";
   for (const auto& q : *queues) {
-    if (!qx::text::EqualNoCase(host::Utf8ToUtf16(q.name), printerName)) continue;
+    if (!qx::text::EqualNoCase(Utf8ToUtf16(q.name), printerName)) continue;
     std::string text = "CUPS queue " + q.name + " at " + cups::ServerName() + "; driver name from " +
                        cups::DriverNameOrigin(q) + "; port = its device URI";
     if (q.state == cups::kStopped) text += "; stopped";
     if (!q.accepting) text += "; not accepting jobs";
     if (q.state == cups::kProcessing) text += "; printing a job";
-    return host::Utf8ToUtf16(text);
+    return Utf8ToUtf16(text);
   }
   return u"";
 }

@@ -20,7 +20,7 @@
 #include "mounts.h"
 #include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
-#include "utf8.h"
+#include "qx/platform/utf8.h"
 
 namespace qx {
 namespace {
@@ -99,11 +99,11 @@ std::optional<std::u16string> GetVolumeLabel(const std::u16string& root) {
     if (!drive) return std::nullopt;
     auto label = host::VolumeLabelOf(drive->mount);
     if (!label) return std::nullopt;
-    return host::Utf8ToUtf16(*label);
+    return Utf8ToUtf16(*label);
   }
   if (!Declared(letter)) return std::nullopt;
   if (host::Integer(Section(letter), "Unreadable", 0) != 0) return std::nullopt;
-  return host::Utf8ToUtf16(host::String(Section(letter), "Label", ""));
+  return Utf8ToUtf16(host::String(Section(letter), "Label", ""));
 }
 
 }  // namespace qx

@@ -30,8 +30,8 @@
 #include <mutex>
 #include <vector>
 
+#include "qx/platform/utf8.h"
 #include "system_notes.h"
-#include "utf8.h"
 
 namespace qx {
 namespace {
@@ -229,7 +229,7 @@ std::string WideToAnsi(std::u16string_view text, std::uint16_t codePage, std::si
   };
   if (codePage == kUtf8) {
     for (char16_t unit : text) {
-      bytes = IsSurrogate(unit) ? std::string("?") : host::Utf16ToUtf8(std::u16string_view(&unit, 1));
+      bytes = IsSurrogate(unit) ? std::string("?") : Utf16ToUtf8(std::u16string_view(&unit, 1));
       if (!append(bytes)) break;
     }
     return out;
@@ -249,7 +249,7 @@ std::string WideToAnsi(std::u16string_view text, std::uint16_t codePage, std::si
 }
 
 std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage) {
-  if (codePage == kUtf8) return host::Utf8ToUtf16(text);
+  if (codePage == kUtf8) return Utf8ToUtf16(text);
   std::u16string out;
   out.reserve(text.size());
   std::lock_guard lock(g_mutex);
@@ -272,7 +272,7 @@ std::string WideToTerminal(std::u16string_view text) {
     }
     return name;
   }();
-  if (charset == "UTF-8" || text.empty()) return host::Utf16ToUtf8(text);
+  if (charset == "UTF-8" || text.empty()) return Utf16ToUtf8(text);
   std::lock_guard lock(g_mutex);
   UErrorCode error = U_ZERO_ERROR;
   UConverter* converter = ucnv_open(charset.c_str(), &error);

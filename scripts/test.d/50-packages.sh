@@ -10,9 +10,10 @@
 #   example built against /usr with pkg-config and with CMake, and a purge
 #   that leaves nothing behind;
 # - the x64 installer (win64) under Wine in a fresh prefix: silent install,
-#   files, uninstall entry, shortcut, versions of the installed programs, the
-#   host example built with MinGW against the installed SDK, uninstall that
-#   leaves nothing;
+#   files, uninstall entry, shortcut, versions of the installed programs, one
+#   case of the settings program's end-to-end suite from the installed folder,
+#   the host example built with MinGW against the installed SDK, uninstall
+#   that leaves nothing;
 #   then an older installer (lower version, one file more) into INSTALLDIR,
 #   upgraded in place by the new one, and uninstalled;
 # - the x86 installer (win32): its tables inspected with msiinfo, installed
@@ -225,7 +226,7 @@ for p in win64 win32; do
     qxdrv-data.exe "$([ $p = win64 ] && echo qxcaps64.dll || echo qxcaps.dll)"; do
     base=$(basename "$f")
     strings -el "build/$p/bin/$f" | tr '\n' ' ' |
-      grep -q "FileVersion $version.0 InternalName ${base%.*} OriginalFilename $base ProductName .* ProductVersion $version" ||
+      grep -q "FileDescription [^ ].* FileVersion $version.0 InternalName ${base%.*} OriginalFilename $base ProductName .* ProductVersion $version" ||
       fail "$p $f: version resource"
   done
 done
@@ -317,6 +318,20 @@ if [ $wine_ok = 1 ]; then
   v=$(w "$pf/qxdevset-cli.exe" --version | tr -d '\r')
   [ "$v" = "qxdevset-cli $version" ] || fail "installed qxdevset-cli.exe --version: $v"
 
+  # One case of the settings program's end-to-end suite, from the installed
+  # folder, in this prefix (the script awaits the end of the session the
+  # programs above ran in: it had no display). Its logs and screenshots go to
+  # the work folder, not over those of the build's own GUI run.
+  if [ -f build/win64/bin/qxgui-probe.exe ] && [ -x build/native/bin/qxprinter-sim ]; then
+    if QX_GUI_PREFIX=$WINEPREFIX QX_GUI_APP_DIR=$pf QX_GUI_CASES=1 QX_GUI_OUT=$work timeout 600 \
+      bash tools/wine-gui/gui-e2e.sh build/native build/win64 >"$work/gui.log" 2>&1; then
+      ok "installed qxdevset.exe: $(grep -c '^ok ' "$work/gui.log") checks of the start-up case passed"
+    else
+      fail "installed qxdevset.exe against the simulator:"; tail -20 "$work/gui.log"
+    fi
+  else
+    echo "packages: note: the GUI probe (win64) or the simulator (native) is not built; the installed program was not started"
+  fi
   rm -f "$pf/qxportio.dll"
   wineserver -w
 
@@ -378,7 +393,7 @@ fi
 # The x86 installer where 32-bit programs run: silent install into a fresh
 # prefix, its files and version, uninstall without a trace.
 if [ -f "$msi86" ]; then
-  if bash scripts/can-run-win32; then
+  if bash scripts/can-run-win32 >/dev/null; then
     step "x86 installer under Wine"
     export WINEPREFIX=$work/wine32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
     unset WINELOADER

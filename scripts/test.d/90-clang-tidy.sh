@@ -54,15 +54,7 @@ turn=0 changed=()
 if [ "${QX_TIDY_ALL:-0}" = 1 ] || ! git rev-parse --git-dir >/dev/null 2>&1; then
   share=1
 else
-  base=
-  for ref in main origin/main; do
-    if git rev-parse -q --verify "$ref^{commit}" >/dev/null; then
-      mb=$(git merge-base HEAD "$ref" || true)
-      if [ -n "$mb" ] && [ "$mb" != "$(git rev-parse HEAD)" ]; then base=$mb; fi
-      break
-    fi
-  done
-  if [ -z "$base" ] && git rev-parse -q --verify 'HEAD^1' >/dev/null; then base=$(git rev-parse 'HEAD^1'); fi
+  base=$(scripts/base-commit || true)
   if [ -n "$base" ]; then mapfile -t changed < <(git diff --name-only --diff-filter=d "$base" HEAD); fi
   turn=$(( $(git rev-list --count HEAD) % share ))
 fi

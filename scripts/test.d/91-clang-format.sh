@@ -10,22 +10,10 @@ if ! command -v git-clang-format >/dev/null || ! git rev-parse --git-dir >/dev/n
   echo "clang-format: git or git-clang-format missing, skipped"
   exit 77
 fi
-base=${QX_FORMAT_BASE:-}
+base=${QX_FORMAT_BASE:-$(scripts/base-commit || true)}
 if [ -z "$base" ]; then
-  for ref in main origin/main; do
-    if git rev-parse -q --verify "$ref^{commit}" >/dev/null; then
-      mb=$(git merge-base HEAD "$ref" || true)
-      if [ -n "$mb" ] && [ "$mb" != "$(git rev-parse HEAD)" ]; then base=$mb; fi
-      break
-    fi
-  done
-fi
-if [ -z "$base" ]; then
-  if ! git rev-parse -q --verify 'HEAD^1' >/dev/null; then
-    echo "clang-format: no parent commit to compare with, skipped"
-    exit 77
-  fi
-  base=$(git rev-parse 'HEAD^1')
+  echo "clang-format: no parent commit to compare with, skipped"
+  exit 77
 fi
 echo "clang-format: lines changed since $(git rev-parse --short "$base")"
 out=$(git clang-format --diff --extensions c,cc,cpp,h,hpp "$base" HEAD 2>&1 || true)

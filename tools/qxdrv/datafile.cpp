@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "qx/platform/profile.h"
+#include "qx/platform/utf8.h"
 
 namespace qxdrv {
 namespace {
@@ -91,7 +92,7 @@ class Reader {
   }
 
   void Text(std::string_view key, std::u16string& out) {
-    if (auto v = Value(key)) out = Utf8ToUtf16(*v);
+    if (auto v = Value(key)) out = qx::Utf8ToUtf16(*v);
   }
 
   void Margins(std::string_view key, std::array<std::int16_t, 4>& out) {
@@ -281,38 +282,6 @@ std::optional<CoreData> ParseDescription(std::string_view text, std::string& err
     return std::nullopt;
   }
   return data;
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool good = len != 0 && i + len <= text.size();
-    for (std::size_t k = 1; good && k < len; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + k]);
-      if ((cont >> 6) != 2) good = false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (good && (c < minimum[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) good = false;
-    if (!good) {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-    i += len;
-  }
-  return out;
 }
 
 }  // namespace qxdrv

@@ -73,7 +73,4 @@ std::optional<CoreData> DecodeDataFile(std::span<const std::uint8_t> bytes);
 // Parses a description; on failure returns empty and says why in `error`.
 std::optional<CoreData> ParseDescription(std::string_view text, std::string& error);
 
-// UTF-8 to UTF-16; malformed sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-
 }  // namespace qxdrv

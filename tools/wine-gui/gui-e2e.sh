@@ -14,7 +14,8 @@
 # messages and synthetic input and reads its windows back. Message texts are
 # compared with the English string table source. Screenshots of the dialogs
 # go to WINDOWS_BUILD/gui-screens/, the program's folder and logs to
-# WINDOWS_BUILD/gui-e2e/. Every wait is bounded; exits 0 when all cases passed.
+# WINDOWS_BUILD/gui-e2e/ (both under QX_GUI_OUT instead when it is set). Every
+# wait is bounded; exits 0 when all cases passed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -22,9 +23,12 @@ native=$(cd "$1" && pwd)/bin
 build=$(cd "$2" && pwd)
 win=$build/bin
 lng=$top/devset/res/strings_enu.lng
+# The About box shows the project version.
+version=$(sed -n 's/^project(qxsuite VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 wine_run=$top/scripts/wine-run
-work=$build/gui-e2e
-screens=$build/gui-screens
+out=${QX_GUI_OUT:-$build}
+work=$out/gui-e2e
+screens=$out/gui-screens
 rm -rf "$work" "$screens"
 mkdir -p "$work" "$screens"
 
@@ -68,6 +72,13 @@ export DISPLAY=:$(head -1 "$work/display")
 # there with its installer and runs a case against that installation).
 export WINEPREFIX=${QX_GUI_PREFIX:-$build/gui-wineprefix}
 export WINEDEBUG=-all
+# Wine chooses the graphics driver of a session once, when its desktop
+# starts. A session of this prefix still running from a program started
+# without this display (the caller's last console program keeps it about
+# 2 s) has none: every window the program makes in it fails, and it ends
+# without showing one. Such a session is awaited to its end first.
+timeout 60 wineserver -w ||
+  { echo "gui-e2e: a Wine session of $WINEPREFIX does not end; it has no display for the program"; exit 1; }
 echo "display $DISPLAY, prefix $WINEPREFIX"
 
 # The application folder as installed: program, language module, settings
@@ -208,7 +219,13 @@ no_box() { # no_box MS: no message box comes within MS
 }
 main=
 main_dialog() { # main_dialog: waits for the main dialog, its handle in $main
-  probe dialog "Device settings" $IDC_TABS 30000 || { fail "no main dialog: ${R[*]}"; return 1; }
+  probe dialog "Device settings" $IDC_TABS 30000 || {
+    local why=${R[*]}
+    # A program that ended without its dialog could not make a window.
+    probe exit "$pid" 0 && why="$why; the program ended (exit $(get exit))"
+    fail "no main dialog: $why"
+    return 1
+  }
   main=$(get hwnd)
 }
 # wait_idle: the main dialog is enabled again (no progress dialog or box).
@@ -579,7 +596,7 @@ case_12() {
       [ $how = menu ] && { shot about "$ad"; probe layout "$ad" about || { printf '  %s\n' "${R[@]}"; fail "about layout"; }; }
       probe text "$ad" "$IDC_VERSION"; v=${R[0]}
       probe text "$ad" "$IDC_NOTICE"; n=${R[0]}
-      [ "$v" = '"Version 1.0.0"' ] && [ "$n" = '"Copyright (C) 2014"' ] && ok "about from the $how menu: $v $n" ||
+      [ "$v" = "\"Version $version\"" ] && [ "$n" = '"Copyright (C) 2014"' ] && ok "about from the $how menu: $v $n" ||
         fail "about texts $v $n"
       probe press "$ad" 1
       probe gone "$ad" 10000 || fail "about stays open"

@@ -122,6 +122,23 @@ TEST_F(Inspector, DatabaseRowsAndKeys) {
   EXPECT_EQ(text.find("!)"), std::string::npos) << text;
 }
 
+// A row holding bytes outside ASCII is also shown as text of the body's
+// code page; control characters there are written as \uNNNN.
+TEST_F(Inspector, DatabaseRowText) {
+  Context ctx;
+  const std::string csv = dir_.Write("text.csv", "A,\"x\x81\ny\x8D\"\nB,2\n");
+  ASSERT_TRUE(ConvertCsv(ctx, csv, dir_.File("text.xb3")));
+  Bytes file = ReadBytes(dir_.File("text.xb3"));
+  file[128] = 1252 & 0xFF;  // the body's code page, whatever the system's
+  file[129] = 1252 >> 8;
+  const std::string text = Inspect(file);
+  EXPECT_NE(text.find("row 0 at 0: \"A\" | \"x\\x81\\ny\\x8D\"\n    text \"A\" | \"x\\u0081\\ny\\u008D\"\n"),
+            std::string::npos)
+      << text;
+  // An ASCII row says it all with its bytes.
+  EXPECT_EQ(text.find("    text \"B\""), std::string::npos) << text;
+}
+
 TEST_F(Inspector, BitmapPicture) {
   const std::string text = Inspect(Bitmap());
   EXPECT_NE(text.find("width 3 bits, height 2 rows\n"), std::string::npos) << text;

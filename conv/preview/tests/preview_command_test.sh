@@ -38,6 +38,34 @@ pdftotext -f 2 -l 2 "$work/proof.pdf" - | grep -q Pears || fail "row 2's name on
 ! pdftotext -f 1 -l 1 "$work/proof.pdf" - | grep -q Pears || fail "row 2's name on page 1"
 pdftotext -f 3 -l 3 "$work/proof.pdf" - | grep -q 'Cherries "Premium"' || fail "row 3's name on page 3"
 
+# A longer proof is drawn by several threads, each writing a part: the
+# pages still come in row order.
+mkdir "$work/many"
+cp examples/templates/database-fields.ltx "$work/many/"
+{ printf 'Code,Name,Price\r\n'; for i in $(seq 100); do printf '%d,Row %d,1\r\n' $((4006381000000 + i)) $i; done; } >"$work/many/products.csv"
+run preview "$work/many/database-fields.ltx" - --all-rows "$work/many.pdf" >/dev/null
+[ "$(pdfinfo "$work/many.pdf" | awk '/^Pages:/ {print $2}')" = 100 ] || fail "pages of the 100-row proof"
+for page in 1 33 64 100; do
+  [ "$(pdftotext -f $page -l $page "$work/many.pdf" - | head -1)" = "Row $page" ] || fail "page $page of the 100-row proof"
+done
+
+# A long run tells its progress on a terminal (here a pseudo-terminal).
+tty=$(script -qec "$qxtconv --driver-dir examples/driver preview examples/templates/database-fields.ltx - --all-rows $work/tty.pdf" /dev/null)
+case "$tty" in *"preview: 4 of 4 rows"*) ;; *) fail "progress on a terminal: $tty" ;; esac
+
+# Writes that fail (files limited to 8 KiB, past which writing fails) leave
+# the previous proof and pictures as they were, and nothing beside them.
+limited() { (trap '' XFSZ; ulimit -f 8; set +e; run "$@" >/dev/null 2>&1; echo $?); }
+cp "$work/proof.pdf" "$work/proof.keep"
+cp -r "$work/all" "$work/all.keep"
+[ "$(limited preview examples/templates/database-fields.ltx - --all-rows "$work/proof.pdf")" = 1 ] ||
+  fail "a proof past the limit"
+cmp -s "$work/proof.pdf" "$work/proof.keep" || fail "a failed proof changed the previous one"
+[ "$(limited preview examples/templates/database-fields.ltx - --all-rows "$work/all")" = 1 ] ||
+  fail "pictures past the limit"
+diff -r "$work/all" "$work/all.keep" >/dev/null || fail "failed pictures changed the previous ones: $(ls -A "$work/all")"
+! ls -A "$work" | grep -q qxtmp || fail "a failed write left a temporary file: $(ls -A "$work")"
+
 # One template to one page, Japanese text included; every example draws.
 QX_ANSI_CODE_PAGE=932 run --mode 1 preview examples/templates/kana-utf8-mode1.ltx "$work/kana.pdf" >/dev/null
 [ "$(pdftotext "$work/kana.pdf" - | tr -d '\n\f')" = "宛名 ラベル ガ ABC" ] || fail "Japanese text of the PDF"

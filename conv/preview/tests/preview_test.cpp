@@ -24,6 +24,8 @@
 #include "fonts.h"
 #include "inspect.h"
 #include "library.h"
+#include "qx/platform/utf8.h"
+#include "qx/platform/wide_to_ansi.h"
 #include "qx/testing/bmp_builder.h"
 #include "qx/testing/conv_util.h"
 #include "qx/testing/source_dir.h"
@@ -385,12 +387,20 @@ std::string InCodePage(const std::string& utf8, std::uint16_t codePage) {
 
 // A field in each code page the converter supports is drawn with installed
 // faces only, in the proportional (code 7) and the fixed-pitch (code 3)
-// font: single-byte code pages with every byte of their upper half, the
+// font: single-byte code pages with every byte of their upper half that
+// names a character (the bytes a code page leaves undefined read as
+// private-use characters, as on Windows, which no face draws), the
 // double-byte ones with a sample. The Han code pages get the face of their
 // own language, not whichever face fontconfig meets first.
 TEST(PreviewText, EveryCodePageDrawnWithoutBoxes) {
-  std::string upperHalf;
-  for (int b = 0xA0; b <= 0xFF; ++b) upperHalf += static_cast<char>(b);
+  const auto upperHalfOf = [](std::uint16_t codePage) {
+    std::string bytes;
+    for (int b = 0xA0; b <= 0xFF; ++b) {
+      const std::u16string c = AnsiToWide(std::string(1, static_cast<char>(b)), codePage);
+      if (c.size() == 1 && (c[0] < 0xE000 || c[0] > 0xF8FF)) bytes += static_cast<char>(b);
+    }
+    return bytes;
+  };
   const struct {
     std::uint16_t codePage;
     const char* sample;  // UTF-8; null: the upper half of the code page
@@ -414,7 +424,8 @@ TEST(PreviewText, EveryCodePageDrawnWithoutBoxes) {
   };
   const Bytes file = Convert(ExampleDir() + "database-fields.ltx");
   for (const auto& c : cases) {
-    const std::string field = c.sample != nullptr ? InCodePage(c.sample, c.codePage) : upperHalf;
+    const std::string field =
+        c.sample != nullptr ? InCodePage(c.sample, c.codePage) : upperHalfOf(c.codePage);
     ASSERT_FALSE(field.empty()) << c.codePage;
     Options o;
     o.row = {"0", field, field, field};
@@ -451,10 +462,11 @@ TEST(PreviewText, MissingGlyphsCounted) {
   EXPECT_EQ(r.objects[1].missingGlyphs, 0u);
 }
 
-// The inspector and the preview read printer text through one decoder: the
-// text the inspector shows for an object is the text the preview draws, for
-// code page 1252, for code page 932 in the single-byte mode (the planes of
-// the system's own code page) and in the double-byte mode.
+// The inspector and the preview read text through one decoder: the text
+// the inspector shows for an object is the text the preview draws, for code
+// page 1252, for code page 932 in the single-byte mode (the planes of the
+// system's own code page) and in the double-byte mode; and so is the text
+// of database fields, in code pages 1252, 932 and 1258.
 TEST(PreviewText, InspectorAndPreviewAgree) {
   ::setenv("LC_ALL", "C.UTF-8", 1);  // the inspector writes text in the terminal's character set
   std::string bytes;
@@ -493,6 +505,59 @@ TEST(PreviewText, InspectorAndPreviewAgree) {
     const std::size_t from = at + 7, to = shown.find("\")\n", from);
     EXPECT_EQ(shown.substr(from, to - from), r.objects[0].text) << c.codePage << " mode " << c.mode;
     EXPECT_NE(r.objects[0].text.find(c.contains), std::string::npos) << c.codePage << " mode " << c.mode;
+  }
+
+  // Database fields: the inspector shows a row's fields as text of the
+  // body's code page (C1 control characters as \uNNNN), and the preview
+  // draws that text; both read the bytes as Windows does.
+  std::string upperHalf;
+  for (int b = 0x80; b <= 0xFF; ++b) upperHalf += static_cast<char>(b);
+  const auto escaped = [](const std::string& utf8) {
+    std::string out;
+    for (char16_t c : Utf8ToUtf16(utf8)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+      out += c >= 0x80 && c <= 0x9F ? std::string(buf) : Utf16ToUtf8(std::u16string(1, c));
+    }
+    return out;
+  };
+  const struct {
+    const char* codePage;
+    std::string field;
+    const char* contains;  // UTF-8 the drawn text must hold
+  } fields[] = {
+      // The undefined byte 0x81 between the euro sign and the low quote
+      // reads as the C1 control U+0081.
+      {"1252", upperHalf, "\xE2\x82\xAC\xC2\x81\xE2\x80\x9A"},
+      // Two kanji, a half-width a, and a lead byte at the end: the code
+      // page's default character U+30FB.
+      {"932", "\x88\xB6\x96\xBC \xB1 \x81", "\xE5\xAE\x9B\xE5\x90\x8D \xEF\xBD\xB1 \xE3\x83\xBB"},
+      // A combining mark stays a character of its own, and the field keeps
+      // its last character.
+      {"1258", "Vi\xEA\xF2t Nam", "Vi\xC3\xAA\xCC\xA3t Nam"},
+  };
+  const Bytes bound = Convert(ExampleDir() + "database-fields.ltx");
+  for (const auto& c : fields) {
+    ::setenv("QX_ANSI_CODE_PAGE", c.codePage, 1);
+    Context ctx;
+    const std::string csv = dir.Write("t.csv", "Code,Name,Price\r\n1," + c.field + ",2\r\n");
+    ASSERT_TRUE(ConvertCsv(ctx, csv, dir.File("db.xb3")));
+    const Bytes db = ReadBytes(dir.File("db.xb3"));
+    const decode::DatabaseBody body = decode::DecodeDatabaseBody(decode::Bytes(db).subspan(128));
+    ASSERT_EQ(body.data.size(), 2u) << c.codePage;
+    Options o;
+    for (decode::Bytes f : body.data[1].fields) o.row.emplace_back(f.begin(), f.end());
+    o.rowCodePage = body.codePage;
+    const Result r = Render(bound, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::ostringstream out;
+    ASSERT_TRUE(inspect::InspectFile(db, out));
+    const std::string shown = out.str(), marker = "    text \"1\" | \"";
+    const std::size_t at = shown.find(marker);
+    ASSERT_NE(at, std::string::npos) << c.codePage << "\n" << shown;
+    const std::size_t from = at + marker.size(), to = shown.find("\" | \"2\"\n", from);
+    EXPECT_EQ(shown.substr(from, to - from), escaped(r.objects[0].text)) << c.codePage;
+    EXPECT_NE(r.objects[0].text.find(c.contains), std::string::npos) << c.codePage;
   }
   ::unsetenv("QX_ANSI_CODE_PAGE");
 }

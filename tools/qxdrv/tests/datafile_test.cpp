@@ -83,11 +83,4 @@ TEST(QxdrvDataFile, RejectsTruncatedOrForeignBytes) {
   EXPECT_FALSE(qxdrv::DecodeDataFile(hugeCount));
 }
 
-TEST(QxdrvDescription, Utf8BecomesUtf16WithReplacementForMalformedBytes) {
-  EXPECT_EQ(qxdrv::Utf8ToUtf16("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), u"A\u00E9\u20AC\U0001F600");
-  EXPECT_EQ(qxdrv::Utf8ToUtf16("\xC3"), u"\uFFFD");
-  EXPECT_EQ(qxdrv::Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
-  EXPECT_EQ(qxdrv::Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
-}
-
 }  // namespace

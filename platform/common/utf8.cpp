@@ -1,6 +1,7 @@
-#include "utf8.h"
+// UTF-8 <-> UTF-16 (see qx/platform/utf8.h).
+#include "qx/platform/utf8.h"
 
-namespace qx::host {
+namespace qx {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
@@ -75,4 +76,4 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-}  // namespace qx::host
+}  // namespace qx
