@@ -201,14 +201,15 @@ inline const char* FindWordVector(const char* p, const char* end, std::string_vi
     std::memcpy(&hi, p + 32, sizeof hi);
     // Each mask whole in a general register: stored as a vector of four,
     // the compiler's shuffles would cost more than the compares.
-    std::uint64_t bits[4] = {EqualBitsAvx2(lo, hi, lf), EqualBitsAvx2(lo, hi, quote), EqualBitsAvx2(lo, hi, comma),
-                             EqualBitsAvx2(lo, hi, cr)};
+    std::uint64_t bits[4] = {EqualBitsAvx2(lo, hi, lf), EqualBitsAvx2(lo, hi, quote),
+                             EqualBitsAvx2(lo, hi, comma), EqualBitsAvx2(lo, hi, cr)};
     __asm__("" : "+r"(bits[0]), "+r"(bits[1]), "+r"(bits[2]), "+r"(bits[3]));
     out[k] = Masks{bits[0], bits[1], bits[2], bits[3]};
   }
 }
 
-[[gnu::target("avx2")]] inline const char* FindWordAvx2(const char* p, const char* end, std::string_view word) {
+[[gnu::target("avx2")]] inline const char* FindWordAvx2(const char* p, const char* end,
+                                                        std::string_view word) {
   const __m256i lower = _mm256_set1_epi8(0x20);
   const __m256i first = _mm256_set1_epi8(word.front());
   const __m256i last = _mm256_set1_epi8(word.back());

@@ -155,15 +155,16 @@ TEST(CsvScanner, EveryFormOfTheMasksAgrees) {
   // Buffers of the bytes looked for and their neighbours in value, between
   // runs of plain bytes, at every alignment.
   std::mt19937 rng(7);
-  const char special[] = {',', '"', '\n', '\r', '+', '!', '\x0B', '\x0C', '#', '\xAC', '\xA2', '\x8A', '\0', '\x80'};
+  const char special[] = {',',    '"', '\n',   '\r',   '+',    '!',  '\x0B',
+                          '\x0C', '#', '\xAC', '\xA2', '\x8A', '\0', '\x80'};
   for (int round = 0; round < 300; ++round) {
-    std::string buffer(3 * 64 + 16, 'a');
+    std::string buffer(std::size_t{3} * 64 + 16, 'a');
     for (char& c : buffer)
       if (rng() % (1 + round % 4) == 0) c = special[rng() % sizeof special];
     for (std::size_t from = 0; from < 16; ++from) {
       const char* p = buffer.data() + from;
       csvscan::Masks plain[3];
-      for (std::size_t i = 0; i < 3 * 64; ++i) {
+      for (std::size_t i = 0; i < std::size_t{3} * 64; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << (i % 64);
         if (p[i] == '\n') plain[i / 64].lineFeeds |= bit;
         if (p[i] == '"') plain[i / 64].quotes |= bit;
@@ -197,7 +198,7 @@ TEST(CsvScanner, EveryFormOfTheWordSearchAgrees) {
   const std::string word = "databasefile";
   const char noise[] = {'d', 'D', 'e', 'E', 'a', 'f', '@', '`', '[', '{', '\xC4', '\xE5', ' ', 'l'};
   for (int round = 0; round < 400; ++round) {
-    std::string buffer(64 * 3 + rng() % 64, ' ');
+    std::string buffer(std::size_t{3} * 64 + rng() % 64, ' ');
     for (char& c : buffer) c = noise[rng() % sizeof noise];
     if (round % 3 != 0) {
       std::string put = word;
