@@ -216,7 +216,7 @@ void CCsvFile::Parse(std::string_view bytes, ICsvSink& sink, std::size_t block) 
   ReadFrom(input, sink, bytes.size());
 }
 
-// Kept inline: they run once or twice per field.
+// Kept inline: it runs once or twice per line.
 [[gnu::always_inline]] inline std::size_t CCsvFile::Next(std::size_t from, std::size_t to,
                                                          std::uint64_t ChunkBits::*pick) const {
   const ChunkBits* const chunks = bits_.get();
@@ -226,18 +226,6 @@ void CCsvFile::Parse(std::string_view bytes, ICsvSink& sink, std::size_t block) 
   while (bits == 0) {
     if (++k * kChunk >= to) return to;
     bits = chunks[k].*pick;
-  }
-  return std::min(to, k * kChunk + static_cast<std::size_t>(std::countr_zero(bits)));
-}
-
-[[gnu::always_inline]] inline std::size_t CCsvFile::NextCommaOrQuote(std::size_t from, std::size_t to) const {
-  const ChunkBits* const chunks = bits_.get();
-  if (from >= to) return to;
-  std::size_t k = from / kChunk;
-  std::uint64_t bits = (chunks[k].commas | chunks[k].quotes) & (~std::uint64_t{0} << (from % kChunk));
-  while (bits == 0) {
-    if (++k * kChunk >= to) return to;
-    bits = chunks[k].commas | chunks[k].quotes;
   }
   return std::min(to, k * kChunk + static_cast<std::size_t>(std::countr_zero(bits)));
 }

@@ -15,11 +15,13 @@
 // fields-per-row fields of all lines together, so a ragged line shifts
 // every later row.
 //
-// The bytes pass through one window that is reused from block to block:
-// a field is a span of it (quotes undoubled and CR LF made LF in place,
-// where the text only shrinks), so nothing is copied or allocated per field
-// or per line, and memory stays at the window (256 KiB, more only while a
-// single logical line is longer) whatever the file's size.
+// The bytes pass through one window that is reused from block to block,
+// with the bits of csv_scan.h for each of its 64-byte chunks: a field is a
+// span of it (quotes undoubled and CR LF made LF in place, where the text
+// only shrinks), so nothing is copied or allocated per field or per line,
+// and memory stays at the window (256 KiB and half as much for its bits,
+// more only while a single logical line is longer) whatever the file's
+// size.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -140,7 +142,6 @@ class CCsvFile {
   // First position in [from, to) whose bit is set in `pick` of its chunk,
   // or `to`.
   std::size_t Next(std::size_t from, std::size_t to, std::uint64_t ChunkBits::*pick) const;
-  std::size_t NextCommaOrQuote(std::size_t from, std::size_t to) const;
 
   ICsvSink* sink_ = nullptr;
   std::string path_;
