@@ -1,10 +1,11 @@
-// Database conversion of a 65 000-row, 20-column CSV file (about 43 MB)
-// against reading the same file once with a plain buffered read (the
-// ratios are printed after the run), and the
-// column lookup of a bound template: the database read once per conversion
-// against once per object.
+// Reading (every field of every line handed over) and database conversion
+// of a 65 000-row, 20-column CSV file (about 43 MB) against reading the
+// same file once with a plain buffered read (the ratios are printed after
+// the run), and the column lookup of a bound template: the database read
+// once per conversion against once per object.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "csv_file.h"
+#include "database_fields.h"
 #include "drivers.h"
 #include "ratio_reporter.h"
 
@@ -68,11 +70,25 @@ void BM_PlainBufferedRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBufferedRead)->Unit(benchmark::kMillisecond);
 
+// Looks at every field: counts them and their bytes.
+class FieldTally final : public qx::conv::ICsvSink {
+ public:
+  bool Line(const qx::conv::CCsvFile&, std::span<const std::string_view> fields) override {
+    count += fields.size();
+    for (const std::string_view field : fields) bytes += field.size();
+    return true;
+  }
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+};
+
 void BM_ReadCsv(benchmark::State& state) {
   const Files& f = Data();
   for (auto _ : state) {
-    qx::conv::CCsvFile csv(f.csv);
-    benchmark::DoNotOptimize(csv.FieldCount());
+    FieldTally tally;
+    qx::conv::CCsvFile csv;
+    if (!csv.Read(f.csv, tally)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(tally.count + tally.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(fs::file_size(f.csv)));
@@ -95,9 +111,10 @@ void BM_ColumnsReadOncePerConversion(benchmark::State& state) {
   const Files& f = Data();
   const int objects = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    qx::conv::CCsvFile csv(f.csv);
+    qx::conv::Context ctx;
+    const std::vector<std::string> header = qx::conv::ReadDatabaseHeader(ctx, f.csv);
     std::int64_t sum = 0;
-    for (int i = 0; i < objects; ++i) sum += csv.FindColumn("x");
+    for (int i = 0; i < objects; ++i) sum += std::find(header.begin(), header.end(), "x") - header.begin();
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -108,7 +125,11 @@ void BM_ColumnsReadOncePerObject(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::int64_t sum = 0;
-    for (int i = 0; i < objects; ++i) sum += qx::conv::CCsvFile(f.csv).FindColumn("x");
+    for (int i = 0; i < objects; ++i) {
+      qx::conv::Context ctx;
+      const std::vector<std::string> header = qx::conv::ReadDatabaseHeader(ctx, f.csv);
+      sum += std::find(header.begin(), header.end(), "x") - header.begin();
+    }
     benchmark::DoNotOptimize(sum);
   }
 }

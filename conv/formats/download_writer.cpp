@@ -6,33 +6,11 @@
 #include <new>
 #include <vector>
 
+#include "byte_sum.h"
 #include "qx/platform/files.h"
 
 namespace qx::conv {
 namespace {
-
-// Sum of `n` bytes, eight at a time: the bytes of each word are added in
-// four 16-bit lanes, which are folded into the total before they can
-// overflow.
-std::uint32_t ByteSum(const std::uint8_t* p, std::size_t n) {
-  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFULL;
-  std::uint32_t sum = 0;
-  while (n >= 8) {
-    // 128 words add at most 128 * 2 * 255 = 65280 to a lane.
-    const std::size_t words = std::min<std::size_t>(n / 8, 128);
-    std::uint64_t lanes = 0;
-    for (std::size_t i = 0; i < words; ++i) {
-      std::uint64_t w;
-      std::memcpy(&w, p + 8 * i, 8);
-      lanes += (w & kLanes) + ((w >> 8) & kLanes);
-    }
-    for (int k = 0; k < 4; ++k) sum += static_cast<std::uint32_t>((lanes >> (16 * k)) & 0xFFFF);
-    p += 8 * words;
-    n -= 8 * words;
-  }
-  for (std::size_t i = 0; i < n; ++i) sum += p[i];
-  return sum;
-}
 
 void PutWord(std::array<std::uint8_t, kDownloadHeaderSize>& h, std::size_t at, std::uint16_t v) {
   h[at] = static_cast<std::uint8_t>(v);
@@ -76,29 +54,32 @@ void CDownloadWriter::Begin() {
 }
 
 bool CDownloadWriter::Finish(Context& ctx, std::uint16_t type, const std::string& sourcePath,
-                             const profile::Document* source) {
+                             const profile::Document* source, std::optional<std::uint32_t> bodySum) {
   auto header = header_;
   PutWord(header, 6, type);
   const std::int64_t bodyLength = Length() - static_cast<std::int64_t>(kDownloadHeaderSize);
   PutDword(header, 16, static_cast<std::uint32_t>(bodyLength));
   try {
-    // Sum of all body bytes, read back in blocks (no larger than the body:
-    // most bodies are small, and a zeroed 64 KiB block per file is not).
-    std::vector<std::uint8_t> block(
-        static_cast<std::size_t>(std::clamp<std::int64_t>(bodyLength, 1, 1 << 16)));
-    Seek(kDownloadHeaderSize);
-    std::uint32_t sum = 0;
-    std::int64_t remaining = bodyLength;
-    while (remaining > 0) {
-      std::size_t want = remaining < static_cast<std::int64_t>(block.size())
-                             ? static_cast<std::size_t>(remaining)
-                             : block.size();
-      std::size_t got = Read(block.data(), want);
-      sum += ByteSum(block.data(), got);
-      if (got < want) return false;
-      remaining -= static_cast<std::int64_t>(got);
+    if (!bodySum) {
+      // Sum of all body bytes, read back in blocks (no larger than the body:
+      // most bodies are small, and a zeroed 64 KiB block per file is not).
+      std::vector<std::uint8_t> block(
+          static_cast<std::size_t>(std::clamp<std::int64_t>(bodyLength, 1, 1 << 16)));
+      Seek(kDownloadHeaderSize);
+      std::uint32_t sum = 0;
+      std::int64_t remaining = bodyLength;
+      while (remaining > 0) {
+        std::size_t want = remaining < static_cast<std::int64_t>(block.size())
+                               ? static_cast<std::size_t>(remaining)
+                               : block.size();
+        std::size_t got = Read(block.data(), want);
+        sum += ByteSum(block.data(), got);
+        if (got < want) return false;
+        remaining -= static_cast<std::int64_t>(got);
+      }
+      bodySum = sum;
     }
-    PutWord(header, 14, static_cast<std::uint16_t>(sum));
+    PutWord(header, 14, static_cast<std::uint16_t>(*bodySum));
 
     if (!sourcePath.empty()) {
       std::shared_ptr<const profile::Document> cached;

@@ -3,6 +3,7 @@
 // depends on the type code. All numbers are little-endian.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,9 +37,11 @@ class CDownloadWriter : public CBinaryFile {
   // 4 where a file or memory failure occurred) when the body cannot be read
   // back; the header then stays as first written.
   // `source`: the source's contents when already read; else they are read
-  // through the context's cache.
+  // through the context's cache. `bodySum`: the sum of the body's bytes
+  // when the caller added them up as it wrote them; else the body is read
+  // back for it.
   bool Finish(Context& ctx, std::uint16_t type, const std::string& sourcePath,
-              const profile::Document* source = nullptr);
+              const profile::Document* source = nullptr, std::optional<std::uint32_t> bodySum = std::nullopt);
 
   void WriteWord(std::uint16_t value);
   void WriteDword(std::uint32_t value);

@@ -120,6 +120,9 @@ TEST(CsvDriver, TemplateSectionEndsDataAndNamesTheDatabase) {
          return t + std::string(65536 - 5 - t.size(), ' ') + "DatabaseFile=big.csv\r\n";
        }(),
        13000, "big"},
+      // In the middle of a long file, in any letter case.
+      {std::string(5000, ' ') + "\r\n[Template]\r\ndataBASEfile=mid.csv\r\n" + std::string(5000, 'x'), 1,
+       "mid"},
   };
   for (const Case& c : cases) {
     const std::string csv = dir.Write("db.csv", c.text);

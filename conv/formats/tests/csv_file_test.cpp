@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "csv_records.h"
+#include "csv_reference.h"
+#include "errors.h"
+
 namespace qx::conv {
 namespace {
 
 using namespace std::string_literals;
-
-std::vector<std::string> AllFields(const CCsvFile& csv) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < csv.FieldCount(); ++i) out.emplace_back(csv.Field(i));
-  return out;
-}
+using testing::CsvRecords;
+using testing::CsvRecordsSink;
+using testing::ParseRecords;
 
 struct SplitCase {
   const char* name;
@@ -36,9 +38,10 @@ class CsvSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CsvSplit, FieldsRowsAndWidth) {
   const SplitCase& c = GetParam();
+  CsvRecordsSink sink;
   CCsvFile csv;
-  csv.Parse(c.input);
-  EXPECT_EQ(AllFields(csv), c.fields);
+  csv.Parse(c.input, sink);
+  EXPECT_EQ(sink.records.fields, c.fields);
   EXPECT_EQ(csv.Rows(), c.rows);
   EXPECT_EQ(csv.FieldsPerRow(), c.fieldsPerRow);
   EXPECT_FALSE(csv.Failed());
@@ -66,18 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"Empty", "", {}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CsvFile, RaggedRowsShiftAndReadEmptyPastTheEnd) {
-  CCsvFile csv;
-  csv.Parse("A,1,x\nB\nC,3,y\n");
-  ASSERT_EQ(csv.FieldsPerRow(), 3);
-  ASSERT_EQ(csv.Rows(), 3);
-  EXPECT_EQ(csv.RowField(1, 0), "B");
-  EXPECT_EQ(csv.RowField(1, 1), "C");
-  EXPECT_EQ(csv.RowField(2, 0), "y");
-  EXPECT_EQ(csv.RowField(2, 1), "");
-  EXPECT_EQ(csv.RowField(1000000, 99), "");
-}
-
 TEST(CsvFile, LongLinesArriveInPiecesOf8191) {
   // A piece holds at most 8191 characters, its line feed included; a piece
   // with an even quote count ends the logical line.
@@ -90,17 +81,14 @@ TEST(CsvFile, LongLinesArriveInPiecesOf8191) {
       {20000, {8191, 8191, 20000 - 2 * 8191}},
   };
   for (const auto& c : cases) {
-    CCsvFile csv;
-    csv.Parse(std::string(c.length, 'a') + "\n");
-    ASSERT_EQ(csv.Rows(), static_cast<std::int32_t>(c.rows.size())) << c.length;
-    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(csv.Field(r).size(), c.rows[r]) << c.length;
+    const CsvRecords read = ParseRecords(std::string(c.length, 'a') + "\n");
+    ASSERT_EQ(read.rows, static_cast<std::int32_t>(c.rows.size())) << c.length;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(read.fields[r].size(), c.rows[r]) << c.length;
   }
   // Inside quotes the pieces join into one field.
-  CCsvFile quoted;
-  quoted.Parse("\"" + std::string(20000, 'q') + "\",z\n");
-  EXPECT_EQ(quoted.Rows(), 1);
-  EXPECT_EQ(quoted.Field(0).size(), 20000u);
-  EXPECT_EQ(quoted.Field(1), "z");
+  const CsvRecords quoted = ParseRecords("\"" + std::string(20000, 'q') + "\",z\n");
+  EXPECT_EQ(quoted.rows, 1);
+  EXPECT_EQ(quoted.fields, (std::vector<std::string>{std::string(20000, 'q'), "z"}));
 }
 
 TEST(CsvFile, CrLfSplitAcrossReadBlocks) {
@@ -110,11 +98,10 @@ TEST(CsvFile, CrLfSplitAcrossReadBlocks) {
   for (int i = 0; i < 13106; ++i) text += "a,b\r\n";
   text += "z,w\r\n";
   ASSERT_EQ(text.substr(65535, 2), "\r\n");
-  CCsvFile csv;
-  csv.Parse(text);
-  ASSERT_EQ(csv.Rows(), 13108);
-  for (std::size_t i = 0; i < csv.FieldCount(); ++i) ASSERT_EQ(csv.Field(i).find('\r'), std::string::npos);
-  EXPECT_EQ(csv.RowField(13107, 1), "w");
+  const CsvRecords read = ParseRecords(text);
+  ASSERT_EQ(read.rows, 13108);
+  for (const std::string& field : read.fields) ASSERT_EQ(field.find('\r'), std::string::npos);
+  EXPECT_EQ(read.fields.back(), "w");
 }
 
 TEST(CsvFile, HundredThousandFields) {
@@ -123,11 +110,10 @@ TEST(CsvFile, HundredThousandFields) {
   std::string line;
   for (int i = 0; i < 100000; ++i) line += "d,";
   line += "\n";
-  CCsvFile csv;
-  csv.Parse(line);
-  EXPECT_EQ(csv.Rows(), 25);
-  EXPECT_EQ(csv.FieldsPerRow(), 4096);
-  EXPECT_EQ(csv.FieldCount(), 100000u + 25u);
+  const CsvRecords pieces = ParseRecords(line);
+  EXPECT_EQ(pieces.rows, 25);
+  EXPECT_EQ(pieces.fieldsPerRow, 4096);
+  EXPECT_EQ(pieces.fields.size(), 100000u + 25u);
 
   // A quoted field straddling every piece boundary keeps the quote count odd
   // there, so the pieces join into one row of 100000 fields.
@@ -139,19 +125,10 @@ TEST(CsvFile, HundredThousandFields) {
     ++fields;
   }
   joined += "z\n";
-  csv.Parse(joined);
-  EXPECT_EQ(csv.Rows(), 1);
-  EXPECT_EQ(csv.FieldsPerRow(), 100000);
-  EXPECT_EQ(csv.Field(99999), "z");
-}
-
-TEST(CsvFile, FindColumnInFirstRow) {
-  CCsvFile csv;
-  csv.Parse("Code,Name,Price,Name\nName,x,y,z\n");
-  EXPECT_EQ(csv.FindColumn("Name"), 1);
-  EXPECT_EQ(csv.FindColumn("Price"), 2);
-  EXPECT_EQ(csv.FindColumn("name"), -1);
-  EXPECT_EQ(csv.FindColumn("x"), -1);  // second row
+  const CsvRecords one = ParseRecords(joined);
+  EXPECT_EQ(one.rows, 1);
+  EXPECT_EQ(one.fieldsPerRow, 100000);
+  EXPECT_EQ(one.fields.back(), "z");
 }
 
 TEST(CsvFile, ReadsFilesAndReportsMissingOnes) {
@@ -159,17 +136,82 @@ TEST(CsvFile, ReadsFilesAndReportsMissingOnes) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "db.csv").string();
   { std::ofstream(path, std::ios::binary) << "Code,Name\r\n1,\"a\r\nb\"\r\n"; }
+  CsvRecordsSink sink;
   CCsvFile csv;
-  EXPECT_TRUE(csv.Read(path));
-  EXPECT_EQ(AllFields(csv), (std::vector<std::string>{"Code", "Name", "1", "a\nb"}));
+  EXPECT_TRUE(csv.Read(path, sink));
+  EXPECT_EQ(sink.records.fields, (std::vector<std::string>{"Code", "Name", "1", "a\nb"}));
   EXPECT_EQ(csv.Path(), path);
 
+  CsvRecordsSink none;
   CCsvFile missing;
-  EXPECT_FALSE(missing.Read((dir / "missing.csv").string()));
+  EXPECT_FALSE(missing.Read((dir / "missing.csv").string(), none));
   EXPECT_TRUE(missing.Failed());
   EXPECT_EQ(missing.Rows(), 0);
-  EXPECT_EQ(missing.FindColumn("Code"), -1);
+  EXPECT_TRUE(none.records.fields.empty());
   std::filesystem::remove_all(dir);
+}
+
+TEST(CsvFile, AFailedReadKeepsTheFinishedLinesOnly) {
+  // The read after the last byte fails: the unfinished last line is lost,
+  // whatever the blocks the bytes came in.
+  for (const std::size_t block : {std::size_t{1}, std::size_t{5}, CCsvFile::kReadBlock}) {
+    CCsvBytesInput input("A,1\nB,\"2\n3\"\nC,4", block, true);
+    CsvRecordsSink sink;
+    CCsvFile csv;
+    EXPECT_FALSE(csv.Read(input, sink));
+    EXPECT_TRUE(csv.Failed());
+    EXPECT_EQ(sink.records.fields, (std::vector<std::string>{"A", "1", "B", "2\n3"})) << block;
+    EXPECT_EQ(csv.Rows(), 2);
+  }
+}
+
+// Stops after `lines` lines, or throws a file error of its own there.
+class StoppingSink final : public ICsvSink {
+ public:
+  StoppingSink(int lines, bool fail) : lines_(lines), fail_(fail) {}
+  bool Line(const CCsvFile&, std::span<const std::string_view>) override {
+    if (++seen_ < lines_) return true;
+    if (fail_) throw FileError("cannot write");
+    return false;
+  }
+  int seen_ = 0;
+
+ private:
+  int lines_;
+  bool fail_;
+};
+
+TEST(CsvFile, TheSinkEndsTheReadingAndItsFailuresAreItsOwn) {
+  const std::string text = "a\nb\nc\nd\n";
+  StoppingSink stop(2, false);
+  CCsvBytesInput bytes(text, 1);
+  CCsvFile csv;
+  EXPECT_TRUE(csv.Read(bytes, stop));
+  EXPECT_EQ(stop.seen_, 2);
+  EXPECT_EQ(csv.Rows(), 2);
+  // A failure of the sink is not a read failure: it reaches the caller.
+  StoppingSink fail(3, true);
+  CCsvBytesInput input(text);
+  EXPECT_THROW(csv.Read(input, fail), FileError);
+}
+
+TEST(CsvFile, LinesLongerThanTheWindowAndAcrossItsEdges) {
+  // A quoted field three windows long, between short lines that fall on
+  // every side of the window's edges.
+  std::string text;
+  for (int i = 0; text.size() < CCsvFile::kWindow - 3; ++i) text += "k" + std::to_string(i) + ",v\r\n";
+  const std::string big(3 * CCsvFile::kWindow, 'q');
+  text += "x,\"" + big + "\"\r\ny,z\r\n";
+  for (int i = 0; text.size() < 6 * CCsvFile::kWindow; ++i) text += "m" + std::to_string(i) + ",\"w\"\r\n";
+  const CsvRecords whole = testing::ReferenceCsv(text);
+  for (const std::size_t block : {std::size_t{4093}, std::size_t{8192}, CCsvFile::kReadBlock})
+    ASSERT_EQ(ParseRecords(text, block), whole) << block;
+  ASSERT_GT(whole.fields.size(), 4u);
+  const auto at = std::find(whole.fields.begin(), whole.fields.end(), big);
+  ASSERT_NE(at, whole.fields.end());
+  EXPECT_EQ(at[-1], "x");
+  EXPECT_EQ(at[1], "y");
+  EXPECT_EQ(whole.fields.back(), "w");
 }
 
 }  // namespace

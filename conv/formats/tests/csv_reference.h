@@ -7,34 +7,28 @@
 #include <string_view>
 #include <vector>
 
+#include "csv_records.h"
+
 namespace qx::conv::testing {
-
-struct CsvRecords {
-  std::vector<std::string> fields;
-  std::int32_t rows = 0;
-  std::int32_t fieldsPerRow = 0;
-
-  bool operator==(const CsvRecords&) const = default;
-};
 
 inline CsvRecords ReferenceCsv(std::string_view raw) {
   // Text mode: CR LF becomes LF.
   std::string text;
+  text.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
     text += raw[i];
   }
   // Physical pieces of at most 8191 characters, each up to its line feed.
   std::vector<std::string> pieces;
-  std::string piece;
-  for (char c : text) {
-    piece += c;
-    if (c == '\n' || piece.size() == 8191) {
-      pieces.push_back(piece);
-      piece.clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || i + 1 - start == 8191) {
+      pieces.push_back(text.substr(start, i + 1 - start));
+      start = i + 1;
     }
   }
-  if (!piece.empty()) pieces.push_back(piece);
+  if (start < text.size()) pieces.push_back(text.substr(start));
   // Logical lines: pieces joined until the line's quote count is even.
   std::vector<std::string> lines;
   std::string line;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,15 +21,9 @@ namespace qx::conv {
 namespace {
 
 using testing::CsvRecords;
+using testing::CsvRecordsSink;
+using testing::ParseRecords;
 using testing::ReferenceCsv;
-
-CsvRecords Records(const CCsvFile& csv) {
-  CsvRecords r;
-  for (std::size_t i = 0; i < csv.FieldCount(); ++i) r.fields.emplace_back(csv.Field(i));
-  r.rows = csv.Rows();
-  r.fieldsPerRow = csv.FieldsPerRow();
-  return r;
-}
 
 // Pieces the generator strings together: separators, quotes, every line
 // end, zero bytes, the stop line, and text of code pages 1252 (accented
@@ -95,11 +90,8 @@ std::string RandomCsv(std::mt19937& rng) {
 
 void ExpectSameAsReference(const std::string& text, const std::string& what) {
   const CsvRecords expected = ReferenceCsv(text);
-  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{1}, std::size_t{7}, std::size_t{8192}}) {
-    CCsvFile csv;
-    csv.Parse(text, block);
-    ASSERT_EQ(Records(csv), expected) << what << ", blocks of " << block;
-  }
+  for (const std::size_t block : {CCsvFile::kReadBlock, std::size_t{1}, std::size_t{7}, std::size_t{8192}})
+    ASSERT_EQ(ParseRecords(text, block), expected) << what << ", blocks of " << block;
 }
 
 TEST(CsvScanner, MatchesThePlainReaderOnGeneratedFiles) {
@@ -108,6 +100,27 @@ TEST(CsvScanner, MatchesThePlainReaderOnGeneratedFiles) {
     const std::string text = RandomCsv(rng);
     ExpectSameAsReference(text, "generated file " + std::to_string(i));
   }
+}
+
+TEST(CsvScanner, MatchesThePlainReaderOnFilesOfManyWindows) {
+  // Generated files strung together into one of several windows, so lines
+  // of every kind straddle the window's edges.
+  std::mt19937 rng(21);
+  std::string text;
+  while (text.size() < 5 * CCsvFile::kWindow / 2) {
+    std::string part = RandomCsv(rng);
+    // "[Template]" would end the data early.
+    for (std::size_t at; (at = part.find("[Template]")) != std::string::npos;) part.erase(at, 1);
+    // An even quote count, so the parts do not all join into a few lines.
+    if (std::count(part.begin(), part.end(), '"') % 2 != 0) part += '"';
+    text += part;
+    text += '\n';
+  }
+  const CsvRecords expected = ReferenceCsv(text);
+  ASSERT_GT(expected.rows, 500);
+  for (const std::size_t block :
+       {CCsvFile::kReadBlock, std::size_t{7}, std::size_t{8192}, std::size_t{65535}})
+    ASSERT_EQ(ParseRecords(text, block), expected) << "blocks of " << block;
 }
 
 TEST(CsvScanner, MatchesThePlainReaderOnTheFuzzCorpus) {
@@ -130,46 +143,84 @@ TEST(CsvScanner, MatchesThePlainReaderAtTheLimitsOfTheDatabase) {
   text += "\r\n";
   for (int r = 0; r < 65001; ++r) text += std::to_string(r) + ",\"v\"\"" + std::to_string(r % 7) + "\"\r\n";
   testing::TempDir dir;
+  CsvRecordsSink sink;
   CCsvFile csv;
-  ASSERT_TRUE(csv.Read(dir.Write("limits.csv", text)));
-  EXPECT_EQ(Records(csv), ReferenceCsv(text));
+  ASSERT_TRUE(csv.Read(dir.Write("limits.csv", text), sink));
+  EXPECT_EQ(testing::Records(sink, csv), ReferenceCsv(text));
   EXPECT_EQ(csv.Rows(), 65002);
   EXPECT_EQ(csv.FieldsPerRow(), 101);
 }
 
-TEST(CsvScanner, VectorAndWordSearchesAgree) {
-  // Every start and length over a buffer of the bytes searched for, and
-  // their neighbours in value, between runs of plain bytes.
+TEST(CsvScanner, EveryFormOfTheMasksAgrees) {
+  // Buffers of the bytes looked for and their neighbours in value, between
+  // runs of plain bytes, at every alignment.
   std::mt19937 rng(7);
-  const char special[] = {',', '"', '\n', '\r', '+', '!', '\x0B', '\x0C', '#', '\xAC', '\xA2', '\x8A', '\0'};
-  for (int round = 0; round < 200; ++round) {
-    std::string buffer(96, 'a');
-    for (std::size_t i = 0; i < buffer.size(); ++i)
-      if (rng() % 6 == 0) buffer[i] = special[rng() % sizeof special];
-    const char* base = buffer.data();
-    for (std::size_t from = 0; from < 40; ++from) {
-      for (std::size_t to = from; to <= buffer.size(); to += 1 + rng() % 5) {
-        ASSERT_EQ(csvscan::FindCommaOrQuote(base + from, base + to),
-                  csvscan::FindCommaOrQuoteWords(base + from, base + to));
-        csvscan::LineCounts fast, words;
-        ASSERT_EQ(csvscan::FindLineFeed(base + from, base + to, fast),
-                  csvscan::FindLineFeedWords(base + from, base + to, words));
-        ASSERT_EQ(fast.quotes, words.quotes);
-        ASSERT_EQ(fast.carriageReturns, words.carriageReturns);
-        // The word forms against the obvious loops.
-        std::size_t quotes = 0, crs = 0;
-        const char* p = base + from;
-        for (; p < base + to && *p != '\n'; ++p) {
-          quotes += *p == '"' ? 1 : 0;
-          crs += *p == '\r' ? 1 : 0;
-        }
-        EXPECT_EQ(words.quotes, quotes);
-        EXPECT_EQ(words.carriageReturns, crs);
-        ASSERT_EQ(csvscan::FindLineFeedWords(base + from, base + to, words), p);
-        const char* q = base + from;
-        while (q < base + to && *q != ',' && *q != '"') ++q;
-        ASSERT_EQ(csvscan::FindCommaOrQuoteWords(base + from, base + to), q);
+  const char special[] = {',',    '"', '\n',   '\r',   '+',    '!',  '\x0B',
+                          '\x0C', '#', '\xAC', '\xA2', '\x8A', '\0', '\x80'};
+  for (int round = 0; round < 300; ++round) {
+    std::string buffer(std::size_t{3} * 64 + 16, 'a');
+    for (char& c : buffer)
+      if (rng() % (1 + round % 4) == 0) c = special[rng() % sizeof special];
+    for (std::size_t from = 0; from < 16; ++from) {
+      const char* p = buffer.data() + from;
+      csvscan::Masks plain[3];
+      for (std::size_t i = 0; i < std::size_t{3} * 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (p[i] == '\n') plain[i / 64].lineFeeds |= bit;
+        if (p[i] == '"') plain[i / 64].quotes |= bit;
+        if (p[i] == ',') plain[i / 64].commas |= bit;
+        if (p[i] == '\r') plain[i / 64].carriageReturns |= bit;
       }
+      csvscan::Masks got[3];
+      csvscan::MarkChunksWords(p, 3, got);
+      ASSERT_TRUE(std::equal(got, got + 3, plain));
+      csvscan::MarkChunks(p, 3, got);
+      ASSERT_TRUE(std::equal(got, got + 3, plain));
+#if defined(__SSE2__)
+      csvscan::MarkChunksVector(p, 3, got);
+      ASSERT_TRUE(std::equal(got, got + 3, plain));
+#endif
+#if defined(QX_CSV_SCAN_AVX2)
+      if (csvscan::HasAvx2()) {
+        csvscan::MarkChunksAvx2(p, 3, got);
+        ASSERT_TRUE(std::equal(got, got + 3, plain));
+      }
+#endif
+    }
+  }
+}
+
+TEST(CsvScanner, EveryFormOfTheWordSearchAgrees) {
+  // A word in either letter case at every place of buffers of its letters,
+  // near misses among them, and the bytes that only look alike once 0x20 is
+  // added (@ and `, [ and {).
+  std::mt19937 rng(11);
+  const std::string word = "databasefile";
+  const char noise[] = {'d', 'D', 'e', 'E', 'a', 'f', '@', '`', '[', '{', '\xC4', '\xE5', ' ', 'l'};
+  for (int round = 0; round < 400; ++round) {
+    std::string buffer(std::size_t{3} * 64 + rng() % 64, ' ');
+    for (char& c : buffer) c = noise[rng() % sizeof noise];
+    if (round % 3 != 0) {
+      std::string put = word;
+      for (char& c : put)
+        if (rng() % 2 == 0) c = static_cast<char>(c - ('a' - 'A'));
+      if (round % 5 == 0) put[rng() % put.size()] = 'x';  // a near miss
+      buffer.replace(rng() % (buffer.size() - put.size() + 1), put.size(), put);
+    }
+    for (std::size_t from = 0; from < 8; ++from) {
+      const char* p = buffer.data() + from;
+      const char* end = buffer.data() + buffer.size();
+      const char* expected = csvscan::detail::FindWordPlainly(p, end, word);
+      ASSERT_EQ(csvscan::FindWordWords(p, end, word), expected);
+      ASSERT_EQ(csvscan::FindWord(p, end, word), expected);
+#if defined(__SSE2__)
+      ASSERT_EQ(csvscan::FindWordVector(p, end, word), expected);
+#endif
+#if defined(QX_CSV_SCAN_AVX2)
+      if (csvscan::HasAvx2()) {
+        ASSERT_EQ(csvscan::FindWordAvx2(p, end, word), expected);
+      }
+#endif
     }
   }
 }

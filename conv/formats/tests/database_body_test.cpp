@@ -11,18 +11,25 @@ using testing::ReadBytes;
 using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-// The body bytes (after the 128-byte header) written for `csvText`.
+// The body bytes (after the 128-byte header) written for `csvText`; the
+// sum the writer reports must be theirs.
 Bytes Body(const std::string& csvText, std::uint16_t codePage = 1252, std::uint64_t time = 0) {
   TempDir dir;
   CCsvFile csv;
-  csv.Parse(csvText);
+  CDatabaseBody body;
+  csv.Parse(csvText, body);
+  std::uint32_t reported = 0;
   {
     CDownloadWriter writer(dir.File("db.xb3"), true);
-    WriteDatabaseBody(csv, writer, codePage, time);
+    reported = body.Write(csv, writer, codePage, time);
     writer.Close();
   }
   Bytes file = ReadBytes(dir.File("db.xb3"));
-  return Bytes(file.begin() + 128, file.end());
+  Bytes bytes(file.begin() + 128, file.end());
+  std::uint32_t sum = 0;
+  for (const std::uint8_t b : bytes) sum += b;
+  EXPECT_EQ(reported, sum);
+  return bytes;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -126,6 +133,45 @@ TEST(DatabaseBody, RowsAndFieldsAreCapped) {
   const std::string area(body.begin() + static_cast<std::ptrdiff_t>(rows), body.end());
   EXPECT_EQ(area.substr(0, firstRecord.size() + 2), firstRecord + "\x0E\xF0");
   EXPECT_EQ(area.substr(firstRecord.size() + 2, firstRecord.size()), firstRecord);
+}
+
+TEST(DatabaseBody, RecordsOverManyBlocksAndGroupsPastTheLastLine) {
+  // Two fields per row from the first line, three on every later one: the
+  // groups outrun the lines, and only as many rows as lines are written.
+  // The records fill several of the blocks they are gathered in.
+  std::string csv = "a,b\n";
+  std::vector<std::string> flat = {"a", "b"};
+  for (int line = 0; line < 900; ++line) {
+    for (int f = 0; f < 3; ++f) {
+      flat.push_back(std::string(333 + (line * 7 + f) % 50, static_cast<char>('c' + f)));
+      csv += (f > 0 ? "," : "") + flat.back();
+    }
+    csv += "\n";
+  }
+  const Bytes body = Body(csv);
+  ASSERT_EQ(testing::Word(body, 2), 901);
+  Bytes records;
+  for (std::size_t r = 0; r < 901; ++r)
+    records = Cat({records, Text(flat[2 * r] + "\t" + flat[2 * r + 1]), {0x0E, 0xF0}});
+  ASSERT_GT(records.size(), std::size_t{2} << 18);
+  EXPECT_EQ(Bytes(body.end() - static_cast<std::ptrdiff_t>(records.size()), body.end()), records);
+}
+
+TEST(DatabaseBody, AFailedReadWritesTheRowsReadBefore) {
+  TempDir dir;
+  CCsvBytesInput input("A,1\nB,2\nC,", CCsvFile::kReadBlock, true);
+  CCsvFile csv;
+  CDatabaseBody body;
+  EXPECT_FALSE(csv.Read(input, body));
+  {
+    CDownloadWriter writer(dir.File("db.xb3"), true);
+    body.Write(csv, writer, 1252, 0);
+    writer.Close();
+  }
+  const Bytes file = ReadBytes(dir.File("db.xb3"));
+  EXPECT_EQ(testing::Word(file, 130), 2);  // R
+  EXPECT_EQ(Bytes(file.end() - 10, file.end()), Text("A\t1\x0E\xF0"
+                                                     "B\t2\x0E\xF0"));
 }
 
 }  // namespace

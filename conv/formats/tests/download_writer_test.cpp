@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "byte_sum.h"
 #include "qx/testing/conv_util.h"
 
 namespace qx::conv {
@@ -123,6 +126,27 @@ TEST(BinaryFile, CreatedFileTakesThePathOnlyWhenComplete) {
   // was written still takes the path, as an in-place file would have.
   { CBinaryFile out(path, CBinaryFile::Mode::kCreateReadWrite); }
   EXPECT_TRUE(ReadBytes(path).empty());
+}
+
+TEST(ByteSum, VectorAndWordFormsAgree) {
+  // Every length and start up to a few vectors, and long runs of 0xFF that
+  // would overflow narrow lanes.
+  std::mt19937 rng(3);
+  std::vector<std::uint8_t> bytes(300000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  std::fill(bytes.begin() + 1000, bytes.end(), 0xFF);
+  for (std::size_t from = 0; from < 20; ++from) {
+    for (std::size_t n = 0; n < 80; ++n) {
+      std::uint32_t plain = 0;
+      for (std::size_t i = 0; i < n; ++i) plain += bytes[from + i];
+      ASSERT_EQ(ByteSumWords(&bytes[from], n), plain);
+      ASSERT_EQ(ByteSum(&bytes[from], n), plain);
+    }
+  }
+  std::uint32_t plain = 0;
+  for (const std::uint8_t b : bytes) plain += b;
+  EXPECT_EQ(ByteSumWords(bytes.data(), bytes.size()), plain);
+  EXPECT_EQ(ByteSum(bytes.data(), bytes.size()), plain);
 }
 
 TEST(BinaryFile, FoldersAreNotFiles) {
