@@ -33,6 +33,18 @@ std::size_t TranslateLineEnds(char* p, std::size_t n, bool& keptCr) {
   return static_cast<std::size_t>(out - p);
 }
 
+// Moves `n` bytes (Width <= n <= 2 * Width) as a head and a tail piece of
+// `Width` bytes that may overlap; both are loaded before either is stored.
+template <std::size_t Width>
+void MoveHeadAndTail(char* to, const char* from, std::size_t n) {
+  char head[Width];
+  char tail[Width];
+  std::memcpy(head, from, Width);
+  std::memcpy(tail, from + n - Width, Width);
+  std::memcpy(to, head, Width);
+  std::memcpy(to + n - Width, tail, Width);
+}
+
 // Moves `n` bytes down to `to` (below `from`, the ranges may overlap). The
 // usual pieces between doubled quotes are short: every byte is loaded
 // before any is stored, without a library call.
@@ -40,26 +52,11 @@ void MoveDown(char* to, const char* from, std::size_t n) {
   if (n > 32) {
     std::memmove(to, from, n);
   } else if (n > 16) {
-    char head[16];
-    char tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + n - 16, 16);
-    std::memcpy(to, head, 16);
-    std::memcpy(to + n - 16, tail, 16);
+    MoveHeadAndTail<16>(to, from, n);
   } else if (n >= 8) {
-    char head[8];
-    char tail[8];
-    std::memcpy(head, from, 8);
-    std::memcpy(tail, from + n - 8, 8);
-    std::memcpy(to, head, 8);
-    std::memcpy(to + n - 8, tail, 8);
+    MoveHeadAndTail<8>(to, from, n);
   } else if (n >= 4) {
-    char head[4];
-    char tail[4];
-    std::memcpy(head, from, 4);
-    std::memcpy(tail, from + n - 4, 4);
-    std::memcpy(to, head, 4);
-    std::memcpy(to + n - 4, tail, 4);
+    MoveHeadAndTail<4>(to, from, n);
   } else if (n != 0) {
     const char a = from[0];
     const char b = from[n / 2];
