@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/ini.h"
-#include "app/text.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/utf8.h"
 
 namespace qx::devset {
@@ -95,7 +95,7 @@ ModelList LoadModelList(const profile::Document& settingsFile, const ModelIdRead
     m.SeriesCode = static_cast<std::int32_t>(profile::ReadInt(settingsFile, sec, "SeriesCode", 0));
     m.ModelCode = static_cast<std::int32_t>(profile::ReadInt(settingsFile, sec, "ModelCode", 0));
     std::u16string id;
-    if (readModelId && readModelId(ModelRegistryKey(name), id)) m.ModelID = ToLower(id);
+    if (readModelId && readModelId(ModelRegistryKey(name), id)) m.ModelID = qx::text::Lower(id);
     models.push_back(std::move(m));
   }
   return models;

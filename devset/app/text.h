@@ -1,18 +1,12 @@
 #pragma once
 // Text helpers of the settings tool. Every text is UTF-16 (std::u16string);
-// files and the terminal get UTF-8 (qx/platform/utf8.h).
+// files and the terminal get UTF-8 (qx/platform/utf8.h); letter case of
+// names that "ignore case" is ASCII's (qx/platform/ascii_text.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qx::devset {
-
-// Letter case folding of ASCII letters, as used for names that "ignore case"
-// (port prefixes, drive labels, INI names, language keys).
-char16_t FoldCase(char16_t c);
-std::u16string ToLower(std::u16string_view text);
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix);
 
 // The text converted to the ANSI code page as the port library expects it:
 // ASCII characters pass, anything else becomes '?'.

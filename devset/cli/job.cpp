@@ -8,6 +8,7 @@
 #include "comm/discovery.h"
 #include "comm/message_ids.h"
 #include "items/combo.h"
+#include "qx/platform/ascii_text.h"
 #include "ui/files.h"
 #include "ui/page.h"
 
@@ -277,7 +278,7 @@ bool SelectByText(IComboBox& combo, const std::u16string& text) {
     }
   }
   for (int i = 0; i < combo.GetCount(); ++i) {
-    if (EqualsNoCase(combo.GetItemText(i), text)) {
+    if (qx::text::EqualNoCase(combo.GetItemText(i), text)) {
       combo.SetCurSel(i);
       return true;
     }

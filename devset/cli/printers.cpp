@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "app/text.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/utf8.h"
 
@@ -98,7 +98,7 @@ bool IsSafeFileName(std::u16string_view name) {
   }
   if (name.back() == u' ' || name.back() == u'.') return false;
   // Device names of Windows stay devices whatever extension follows them.
-  auto stem = ToLower(name.substr(0, name.find(u'.')));
+  auto stem = qx::text::Lower(name.substr(0, name.find(u'.')));
   while (!stem.empty() && stem.back() == u' ') stem.pop_back();
   static const std::u16string_view kDevices[] = {u"con", u"prn", u"aux", u"nul"};
   if (std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices)) return false;
@@ -144,7 +144,7 @@ std::optional<std::vector<std::u16string>> OutputFiles(const std::u16string& pat
       return std::nullopt;
     }
     files.push_back(ExpandFilePattern(pattern, p));
-    if (!seen.insert(ToLower(files.back())).second) {
+    if (!seen.insert(qx::text::Lower(files.back())).second) {
       error = u"two printers would write the same file " + files.back();
       return std::nullopt;
     }

@@ -1,14 +1,15 @@
 #include "comm/discovery.h"
 
-#include "app/text.h"
+#include "qx/platform/ascii_text.h"
 
 namespace qx::devset {
 
 PortKind PortKindOf(const std::u16string& portName) {
   // "USB..." also covers usb:// device URIs; the port library reaches
   // AppSocket printers (socket:// URIs) the same way.
-  if (StartsWithNoCase(portName, u"USB") || StartsWithNoCase(portName, u"socket://")) return PortKind::Usb;
-  if (StartsWithNoCase(portName, u"COM")) return PortKind::Serial;
+  if (qx::text::StartsWithNoCase(portName, u"USB") || qx::text::StartsWithNoCase(portName, u"socket://"))
+    return PortKind::Usb;
+  if (qx::text::StartsWithNoCase(portName, u"COM")) return PortKind::Serial;
   return PortKind::None;
 }
 
@@ -55,7 +56,7 @@ bool FillPrinterList(IHost& host, IComboBox& control, const std::vector<std::u16
   control.SetCurSel(0);
   if (preferred) {
     for (int i = 0; i < control.GetCount(); ++i) {
-      if (EqualsNoCase(control.GetItemText(i), *preferred)) {
+      if (qx::text::EqualNoCase(control.GetItemText(i), *preferred)) {
         control.SetCurSel(i);
         break;
       }
@@ -84,7 +85,8 @@ std::vector<std::u16string> LocalDrives::FindPrinterDrives(const ModelInfo& mode
     std::u16string l = label->size() >= kNameBuffer ? label->substr(0, kNameBuffer - 1) : *label;
     const auto& name = model_.Name;
     if (l.size() > name.size()) continue;
-    if (EqualsNoCase(l, std::u16string_view(name).substr(name.size() - l.size()))) roots.push_back(root);
+    if (qx::text::EqualNoCase(l, std::u16string_view(name).substr(name.size() - l.size())))
+      roots.push_back(root);
   }
   return roots;
 }

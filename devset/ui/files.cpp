@@ -6,6 +6,7 @@
 #include "app/ini.h"
 #include "app/text.h"
 #include "comm/message_ids.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/file_lock.h"
 #include "qx/platform/file_replace.h"
 
@@ -160,7 +161,8 @@ std::optional<std::u16string> AvoidSystemFolder(const std::u16string& current,
                                                 const std::optional<std::u16string>& documentsFolder) {
   std::u16string wow = systemFolder;
   if (auto pos = wow.find(u"system32"); pos != std::u16string::npos) wow.replace(pos, 8, u"sysWOW64");
-  if (!EqualsNoCase(current, systemFolder) && !EqualsNoCase(current, wow)) return std::nullopt;
+  if (!qx::text::EqualNoCase(current, systemFolder) && !qx::text::EqualNoCase(current, wow))
+    return std::nullopt;
   return documentsFolder;
 }
 

@@ -1,15 +1,15 @@
 #include "ui/printer_list.h"
 
-#include "app/text.h"
 #include "comm/discovery.h"
 #include "comm/message_ids.h"
+#include "qx/platform/ascii_text.h"
 
 namespace qx::devset {
 
 int FindPrinterEntry(const IComboBox& list, const std::u16string& name) {
-  const std::u16string prefix = ToLower(name);
+  const std::u16string prefix = qx::text::Lower(name);
   for (int i = 0; i < list.GetCount(); ++i) {
-    if (ToLower(list.GetItemText(i)).compare(0, prefix.size(), prefix) == 0) return i;
+    if (qx::text::Lower(list.GetItemText(i)).compare(0, prefix.size(), prefix) == 0) return i;
   }
   return -1;
 }
