@@ -117,6 +117,27 @@ bool InspectFile(Bytes file, std::ostream& out) {
   return InspectPackage(file, out);
 }
 
+std::string QuotedText(const std::u16string& text) {
+  std::u16string quoted;
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      quoted += u"\\n";
+    } else if (c == u'\t') {
+      quoted += u"\\t";
+    } else if (c == u'"' || c == u'\\') {
+      quoted.push_back(u'\\');
+      quoted.push_back(c);
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+      quoted.append(buf, buf + 6);
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return WideToTerminal(quoted);
+}
+
 std::string DecodedNote(const std::u16string& text, const std::vector<std::uint16_t>& codes, bool display) {
   bool helps = false;
   for (std::uint16_t code : codes) {
@@ -126,7 +147,7 @@ std::string DecodedNote(const std::u16string& text, const std::vector<std::uint1
     if (!ascii) helps = true;
   }
   if (!helps) return {};
-  return ", text \"" + WideToTerminal(text) + "\"";
+  return ", text \"" + QuotedText(text) + "\"";
 }
 
 }  // namespace qx::conv::inspect

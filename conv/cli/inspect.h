@@ -44,10 +44,14 @@ void HexDump(Bytes bytes, std::ostream& out, const std::string& indent, std::siz
 // Readable form of bytes of the PC's code page: printable ASCII as it is,
 // other bytes as \xNN, a line feed as \n, a tab as \t.
 std::string QuotedBytes(Bytes bytes);
+// Decoded text quoted for the terminal: a line feed as \n, a tab as \t,
+// other control characters (C0, DEL and C1) as \uNNNN, '"' and '\' after a
+// backslash; the rest in the terminal's character set.
+std::string QuotedText(const std::u16string& text);
 // Readable form of a printer character code (the character, or its code).
 std::string CharName(std::uint16_t code);
-// `, text "..."` with the decoded characters in the terminal's character
-// set when they say more than the codes (some code is not ASCII), else "".
+// `, text "..."` with the decoded characters quoted as QuotedText does,
+// when they say more than the codes (some code is not ASCII), else "".
 std::string DecodedNote(const std::u16string& text, const std::vector<std::uint16_t>& codes, bool display);
 
 // The inspector's text of decoded image entries.

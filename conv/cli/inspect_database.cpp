@@ -17,30 +17,6 @@ namespace {
 // Rows and keys listed in full; the rest are counted.
 constexpr std::size_t kListed = 200;
 
-// Text quoted for the terminal: a line feed as \n, a tab as \t, other
-// control characters (C0, DEL and C1) as \uNNNN, '"' and '\' after a
-// backslash; the rest in the terminal's character set.
-std::string QuotedText(const std::u16string& text) {
-  std::u16string quoted;
-  for (char16_t c : text) {
-    if (c == u'\n') {
-      quoted += u"\\n";
-    } else if (c == u'\t') {
-      quoted += u"\\t";
-    } else if (c == u'"' || c == u'\\') {
-      quoted.push_back(u'\\');
-      quoted.push_back(c);
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
-      quoted.append(buf, buf + 6);
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return WideToTerminal(quoted);
-}
-
 // The fields of a row as text of the body's code page, when some byte is
 // not ASCII (there the bytes alone do not say which characters they are);
 // else "".

@@ -320,6 +320,10 @@ TEST(InspectorText, CodesDecodeToTheirCharacters) {
   // Only codes that are not plain ASCII make the note worth showing.
   EXPECT_EQ(inspect::DecodedNote(u"Hi", {0x1048, 0x1069}, false), "");
   EXPECT_NE(inspect::DecodedNote(u"\u3042", {0x2422}, false).find(", text \""), std::string::npos);
+  // Control characters, quotes and backslashes of the decoded text are
+  // escaped as in the database rows, so a note stays one readable line.
+  EXPECT_EQ(inspect::DecodedNote(u"\u0085\"\\\n", {0x1B85, 0x1022, 0x105C, 0x100A}, false),
+            ", text \"\\u0085\\\"\\\\\\n\"");
 }
 
 }  // namespace

@@ -483,6 +483,9 @@ TEST(PreviewText, InspectorAndPreviewAgree) {
       {"932", 0, bytes, "\xEF\xBD\xB1"},  // half-width a of the system code page
       {"932", 1, "\x82\xA0\x88\xB6\x96\xBC \xB1 ABC", "\xE5\xAE\x9B\xE5\x90\x8D"},  // あ宛名 ｱ ABC
   };
+  // The inspector quotes what it shows (control characters as \uNNNN, '"'
+  // after a backslash); the characters behind it are the preview's.
+  const auto escaped = [](const std::string& utf8) { return inspect::QuotedText(Utf8ToUtf16(utf8)); };
   TempDir dir;
   for (const auto& c : cases) {
     ::setenv("QX_ANSI_CODE_PAGE", c.codePage, 1);
@@ -503,24 +506,15 @@ TEST(PreviewText, InspectorAndPreviewAgree) {
     const std::size_t at = shown.find("(text \"");
     ASSERT_NE(at, std::string::npos) << c.codePage << " mode " << c.mode;
     const std::size_t from = at + 7, to = shown.find("\")\n", from);
-    EXPECT_EQ(shown.substr(from, to - from), r.objects[0].text) << c.codePage << " mode " << c.mode;
+    EXPECT_EQ(shown.substr(from, to - from), escaped(r.objects[0].text)) << c.codePage << " mode " << c.mode;
     EXPECT_NE(r.objects[0].text.find(c.contains), std::string::npos) << c.codePage << " mode " << c.mode;
   }
 
   // Database fields: the inspector shows a row's fields as text of the
-  // body's code page (C1 control characters as \uNNNN), and the preview
+  // body's code page, quoted as above, and the preview
   // draws that text; both read the bytes as Windows does.
   std::string upperHalf;
   for (int b = 0x80; b <= 0xFF; ++b) upperHalf += static_cast<char>(b);
-  const auto escaped = [](const std::string& utf8) {
-    std::string out;
-    for (char16_t c : Utf8ToUtf16(utf8)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
-      out += c >= 0x80 && c <= 0x9F ? std::string(buf) : Utf16ToUtf8(std::u16string(1, c));
-    }
-    return out;
-  };
   const struct {
     const char* codePage;
     std::string field;
