@@ -321,6 +321,21 @@ class Painter {
 
   // ---- symbols ------------------------------------------------------------
 
+  // Encodes `data` into `sym` and makes its vector output. When zint refuses
+  // the data, the object becomes a placeholder that carries zint's reason,
+  // and the result is false.
+  bool Encode(zint_symbol* sym, const std::string& data, DrawnObject& d) {
+    int rc = ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.data()),
+                             static_cast<int>(data.size()));
+    if (rc < ZINT_ERROR) rc = ZBarcode_Buffer_Vector(sym, 0);
+    if (rc < ZINT_ERROR) return true;
+    d.placeholder = true;
+    d.note = d.symbology + ": " + sym->errtxt;
+    d.symbology.clear();
+    Placeholder(cr_, d.box, d.note);
+    return false;
+  }
+
   // Draws zint's vector output of `sym` into the object's box: `unit` is the
   // size in pixels of one vector unit (half a module).
   void DrawSymbol(zint_symbol* sym, DrawnObject& d, double unit, unsigned anchor, bool stripParens) {
@@ -484,16 +499,7 @@ class Painter {
     const double barDots = r.height > 0 ? r.height : (across ? d.box.w : d.box.h) / o_.scale;
     sym->height = static_cast<float>(std::max(1.0, barDots / module));
     d.symbology = LinearName(reading);
-    int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()),
-                             static_cast<int>(data.size()));
-    if (rc < ZINT_ERROR) rc = ZBarcode_Buffer_Vector(sym.get(), 0);
-    if (rc >= ZINT_ERROR) {
-      d.placeholder = true;
-      d.note = d.symbology + ": " + sym->errtxt;
-      d.symbology.clear();
-      Placeholder(cr_, d.box, d.note);
-      return;
-    }
+    if (!Encode(sym.get(), data, d)) return;
     DrawSymbol(sym.get(), d, module * o_.scale / 2, entry != nullptr ? entry->Anchor() : 1,
                reading == Linear::kGs1_128Plain);
   }
@@ -566,16 +572,7 @@ class Painter {
         break;
       }
     }
-    int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()),
-                             static_cast<int>(data.size()));
-    if (rc < ZINT_ERROR) rc = ZBarcode_Buffer_Vector(sym.get(), 0);
-    if (rc >= ZINT_ERROR) {
-      d.placeholder = true;
-      d.note = d.symbology + ": " + sym->errtxt;
-      d.symbology.clear();
-      Placeholder(cr_, d.box, d.note);
-      return;
-    }
+    if (!Encode(sym.get(), data, d)) return;
     const double unit = module > 0 ? module * o_.scale / 2 : 225.0 * o_.scale / sym->vector->width;
     DrawSymbol(sym.get(), d, unit, entry != nullptr ? entry->Anchor() : 1, false);
   }
