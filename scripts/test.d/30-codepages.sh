@@ -11,24 +11,16 @@ if [[ "$presets" != *" native "* ]]; then
   echo "codepages: skipped, the portable tables come from the native preset, which is not in this run"
   exit 77
 fi
-# How 32-bit programs run (scripts/can-run-win32); test.sh passes it on.
-x86_mode() {
-  if [ -n "${QX_WIN32_RUN+set}" ]; then [ -n "$QX_WIN32_RUN" ] && echo "$QX_WIN32_RUN"; else bash scripts/can-run-win32; fi
-}
+source scripts/windows-presets.sh
+windows_presets codepages "$@" || exit 77
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/native"
 if ! build/native/bin/codepage-dump "$work/native"; then
   echo "codepages: the portable dump failed"; exit 1
 fi
-status=0 ran=0
-for p in win64 win32; do
-  [[ "$presets" == *" $p "* ]] || continue
-  if [ "$p" = win32 ] && ! x86_mode >/dev/null; then
-    echo "codepages: win32 skipped, this machine cannot run 32-bit programs under Wine"
-    continue
-  fi
-  ran=$((ran + 1))
+status=0
+for p in "${windows[@]}"; do
   mkdir -p "$work/$p"
   if ! scripts/wine-run "build/$p/bin/codepage-dump.exe" "Z:$(echo "$work/$p" | tr / '\\')"; then
     echo "codepages: the $p dump failed"; status=1; continue
@@ -71,5 +63,4 @@ for p in win64 win32; do
     fi
   done
 done
-if [ "$ran" -eq 0 ]; then echo "codepages: skipped, no Windows preset in this run"; exit 77; fi
 exit $status

@@ -393,7 +393,8 @@ fi
 # The x86 installer where 32-bit programs run: silent install into a fresh
 # prefix, its files and version, uninstall without a trace.
 if [ -f "$msi86" ]; then
-  if bash scripts/can-run-win32 >/dev/null; then
+  source scripts/windows-presets.sh
+  if windows_x86_runs; then
     step "x86 installer under Wine"
     export WINEPREFIX=$work/wine32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
     unset WINELOADER
