@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "qx/platform/ascii_text.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -64,14 +66,9 @@ inline std::uint64_t MatchBytes(std::uint64_t w, unsigned char c) {
 // puts byte i's bit at bit 56 + i, and no two partial products meet.
 inline std::uint64_t Gather(std::uint64_t m) { return ((m >> 7) * 0x0102040810204080ULL) >> 56; }
 
-inline char Lower(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
-}
-
 inline bool IsWordAt(const char* at, std::string_view word) {
   for (std::size_t i = 0; i < word.size(); ++i)
-    if (Lower(at[i]) != word[i]) return false;
+    if (text::AsciiLower(at[i]) != word[i]) return false;
   return true;
 }
 
@@ -82,6 +79,16 @@ inline const char* FindWordPlainly(const char* at, const char* end, std::string_
   return end;
 }
 
+// The first of the places p + i marked by bit i of `m` where `word` stands,
+// or nullptr.
+inline const char* WordAmong(const char* p, std::uint64_t m, std::string_view word) {
+  for (; m != 0; m &= m - 1) {
+    const char* at = p + std::countr_zero(m);
+    if (IsWordAt(at, word)) return at;
+  }
+  return nullptr;
+}
+
 // The search shared by the forms: `pairs(at)` gives, for the 64 places
 // from `at`, where the word's first and last letters stand (reading up to
 // at + 64 + word.size() - 1); only those places are compared in full.
@@ -89,10 +96,7 @@ template <typename Pairs>
 const char* FindWordBy(const char* p, const char* end, std::string_view word, Pairs pairs) {
   const std::size_t reach = kChunk + word.size() - 1;
   for (; static_cast<std::size_t>(end - p) >= reach; p += kChunk)
-    for (std::uint64_t m = pairs(p); m != 0; m &= m - 1) {
-      const char* at = p + std::countr_zero(m);
-      if (IsWordAt(at, word)) return at;
-    }
+    if (const char* at = WordAmong(p, pairs(p), word)) return at;
   return FindWordPlainly(p, end, word);
 }
 
@@ -226,10 +230,7 @@ inline const char* FindWordVector(const char* p, const char* end, std::string_vi
                                             _mm256_cmpeq_epi8(_mm256_or_si256(y, lower), last));
       m |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(both))} << (32 * i);
     }
-    for (; m != 0; m &= m - 1) {
-      const char* at = p + std::countr_zero(m);
-      if (detail::IsWordAt(at, word)) return at;
-    }
+    if (const char* at = detail::WordAmong(p, m, word)) return at;
   }
   return detail::FindWordPlainly(p, end, word);
 }
