@@ -47,7 +47,9 @@ void MoveHeadAndTail(char* to, const char* from, std::size_t n) {
 
 // Moves `n` bytes down to `to` (below `from`, the ranges may overlap). The
 // usual pieces between doubled quotes are short: every byte is loaded
-// before any is stored, without a library call.
+// before any is stored, without a library call. Longer ones go to memmove:
+// these moves read bytes that the previous one has just stored, and there
+// wider head-and-tail pieces measured slower than the call.
 void MoveDown(char* to, const char* from, std::size_t n) {
   if (n > 32) {
     std::memmove(to, from, n);

@@ -14,7 +14,9 @@ namespace qx::conv {
 namespace {
 
 // Copies `n` bytes; most fields are short, and a library call per field
-// costs more than the copy.
+// costs more than the copy. The ranges never overlap (unlike the CSV
+// reader's moves in place, which call memmove above 32 bytes), so pieces of
+// up to 64 bytes are copied as a head and a tail that may overlap.
 [[gnu::always_inline]] inline void Copy(std::uint8_t* to, const char* from, std::size_t n) {
   if (n > 64) {
     std::memcpy(to, from, n);
@@ -92,11 +94,12 @@ constexpr std::uint16_t kRecordEnd = 0xF00E;
   return reader.MayHoldZeroBytes() ? field.substr(0, field.find('\0')) : field;
 }
 
-// The key of a row: its first field's text up to its first line feed or CR.
-std::string_view KeyOf(std::string_view text) {
+// Where the first line break (line feed or CR) of `text` stands, or its
+// size. A row's key is its first field's text up to there.
+std::size_t FirstLineBreak(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size() && text[n] != '\r' && text[n] != '\n') ++n;
-  return text.substr(0, n);
+  return n;
 }
 
 // Length of a row record of `fields` empty fields: the tabs and the end word.
@@ -166,15 +169,11 @@ bool CDatabaseBody::WholeRow(std::span<const std::string_view> fields) {
 
 void CDatabaseBody::Field(const CCsvFile& reader, std::string_view field) {
   const std::string_view text = AsText(reader, field);
-  if (column_ == 0) Open(KeyOf(text));
-  std::size_t crAt = std::string_view::npos;
-  if (reader.MayHoldCarriageReturns()) {
-    // The first line break, when it is a CR, is written as a line feed.
-    std::size_t br = 0;
-    while (br < text.size() && text[br] != '\r' && text[br] != '\n') ++br;
-    if (br < text.size() && text[br] == '\r') crAt = br;
-  }
-  Text(text, crAt);
+  const bool mayHoldCr = reader.MayHoldCarriageReturns();
+  const std::size_t br = column_ == 0 || mayHoldCr ? FirstLineBreak(text) : text.size();
+  if (column_ == 0) Open(text.substr(0, br));
+  // The first line break, when it is a CR, is written as a line feed.
+  Text(text, mayHoldCr && br < text.size() && text[br] == '\r' ? br : std::string_view::npos);
   if (column_ + 1 == written_) Close();
 }
 
