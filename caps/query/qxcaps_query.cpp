@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,15 +66,12 @@ std::string Padded(const std::uint8_t* p, std::size_t size, std::size_t columns)
 // library (taken through its notes export, where it has one) or of the
 // program, each text once.
 void SayNotes(qx::LibraryHandle library) {
-  std::vector<std::string> notes;
-  if (library != nullptr)
-    notes = qx::TakeNotesFrom(
-        reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(library, qxcaps::kTakeNoteName)));
-  for (std::string& note : qx::TakeSystemNotes()) notes.push_back(std::move(note));
-  std::set<std::string> said;
-  for (const std::string& note : notes) {
-    if (said.insert(note).second) (void)std::fprintf(stderr, "qxcaps-query: %s\n", note.c_str());
-  }
+  const auto take =
+      library != nullptr
+          ? reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(library, qxcaps::kTakeNoteName))
+          : nullptr;
+  for (const std::string& note : qx::TakeNotesToSay(take))
+    (void)std::fprintf(stderr, "qxcaps-query: %s\n", note.c_str());
 }
 
 // Says the notes and releases the library; `status` is the program's.

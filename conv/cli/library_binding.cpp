@@ -4,7 +4,6 @@
 
 #include "qx/platform/dynlib.h"
 #include "qx/platform/program_files.h"
-#include "qx/platform/system_notes.h"
 #include "qx/version.h"
 
 namespace qx::conv {
@@ -50,7 +49,5 @@ bool ConverterLibrary::Load(const std::string& path, std::string& error) {
   }
   return ok;
 }
-
-std::vector<std::string> ConverterLibrary::TakeNotes() { return TakeNotesFrom(TakeNote); }
 
 }  // namespace qx::conv

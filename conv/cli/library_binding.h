@@ -3,7 +3,6 @@
 // do: the library file is loaded at run time and each function is looked
 // up by its exported name.
 #include <string>
-#include <vector>
 
 #include "qxtconv.h"
 #include "qxtconv_notes.h"
@@ -37,9 +36,6 @@ struct ConverterLibrary {
   // notes function where the library has it. On failure `error` says what
   // is missing and nothing stays loaded.
   bool Load(const std::string& path, std::string& error);
-  // The notes the library kept since the last call, oldest first (none
-  // when it has no notes function).
-  std::vector<std::string> TakeNotes();
   // The library beside the running program, else the installed one.
   static std::string DefaultPath();
 

@@ -17,6 +17,7 @@ std::mutex g_mutex;
 struct Notes {
   std::set<std::string> seen;
   std::vector<std::string> pending;
+  std::set<std::string> said;  // handed out by TakeNotesToSay
 };
 
 Notes& State() {
@@ -70,6 +71,15 @@ std::vector<std::string> TakeNotesFrom(const std::function<std::uint32_t(char*, 
     notes.emplace_back(buffer);
     if (length >= sizeof buffer) notes.back() += "...";
   }
+  return notes;
+}
+
+std::vector<std::string> TakeNotesToSay(const std::function<std::uint32_t(char*, std::uint32_t)>& take) {
+  std::vector<std::string> notes = TakeNotesFrom(take);
+  for (std::string& note : TakeSystemNotes()) notes.push_back(std::move(note));
+  std::lock_guard lock(g_mutex);
+  std::set<std::string>& said = State().said;
+  std::erase_if(notes, [&](const std::string& note) { return !said.insert(note).second; });
   return notes;
 }
 

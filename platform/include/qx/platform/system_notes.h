@@ -29,4 +29,10 @@ std::uint32_t TakeSystemNote(char* buffer, std::uint32_t size);
 // note longer than the buffer ends with "...".
 std::vector<std::string> TakeNotesFrom(const std::function<std::uint32_t(char*, std::uint32_t)>& take);
 
+// What a program that loads such a library says: the notes of its export
+// `take` (none when it is empty), then the program's own, leaving out every
+// text an earlier call already gave (the library and the program may make
+// the same note, a code page both are asked to convert).
+std::vector<std::string> TakeNotesToSay(const std::function<std::uint32_t(char*, std::uint32_t)>& take);
+
 }  // namespace qx
