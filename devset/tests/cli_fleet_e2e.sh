@@ -185,16 +185,47 @@ esac
 [ -z "$(find "$work/tool" -name '.*qxtmp*')" ] || fail "temporary files left"
 
 # Ctrl+C: running printers end, no new one starts, the summary says so.
-mark1=$(stat -c %s "$work/wire1.bin")
+# The split is made certain with a gate: the test holds the lock of the
+# QX-7100 last-settings file, which the first two printers (both QX-7100)
+# take before they are done, so neither can end (and no third one start)
+# until the test lets them. Once both have started, the interrupt is sent;
+# once the program has taken it (no longer pending), the gate opens. Every
+# wait has a deadline that only ends a hung test; the program's own wait for
+# the lock (15 s) is far longer than the steps between start and release.
+pending_int() {  # the interrupt is still pending for the process
+  local mask
+  for mask in $(awk '/^(SigPnd|ShdPnd):/ { print $2 }' "/proc/$1/status" 2>/dev/null); do
+    (( 16#$mask & 2 )) && return 0
+  done
+  return 1
+}
+for i in $(seq 1 ${#fleet[@]}); do stat -c %s "$work/wire$i.bin" >"$work/mark$i"; done
+mark1=$(cat "$work/mark1") mark2=$(cat "$work/mark2")
+exec 9>>"$work/tool/qxdevset_QX-7100.ini.lock"
+timeout 30 flock 9 || fail "the test could not take the lock of the last-settings file"
 "$cli" --dir "$work/tool" apply --all --jobs 2 --auto-off None </dev/null >"$work/int.out" 2>&1 &
 run=$!
-# Interrupt once the first printer is being worked on.
-for _ in $(seq 200); do [ "$(stat -c %s "$work/wire1.bin")" -gt "$mark1" ] && break; sleep 0.02; done
+started=0
+for _ in $(seq 1500); do
+  [ "$(stat -c %s "$work/wire1.bin")" -gt "$mark1" ] && [ "$(stat -c %s "$work/wire2.bin")" -gt "$mark2" ] &&
+    { started=1; break; }
+  kill -0 "$run" 2>/dev/null || break
+  sleep 0.02
+done
+[ $started = 1 ] || { kill "$run" 2>/dev/null; fail "the first two printers did not start: $(cat "$work/int.out")"; }
 kill -INT "$run"
+for _ in $(seq 1500); do pending_int "$run" || break; sleep 0.02; done
+pending_int "$run" && { kill -KILL "$run"; fail "the interrupt was not taken"; }
+flock -u 9
+exec 9>&-
+timeout 120 tail --pid="$run" -f /dev/null || { kill -KILL "$run"; fail "the interrupted run did not end"; }
 wait "$run"
 status=$?
 [ "$status" = 130 ] || fail "interrupted run: status $status, $(cat "$work/int.out")"
 tail -n 1 "$work/int.out" | grep -qx '12 printers: 2 succeeded, 0 failed, 10 not started (interrupted).' ||
   fail "interrupted summary: $(cat "$work/int.out")"
 grep -qx 'Shop F03: not started' "$work/int.out" || fail "not started line"
+for i in $(seq 3 ${#fleet[@]}); do
+  [ "$(stat -c %s "$work/wire$i.bin")" = "$(cat "$work/mark$i")" ] || fail "printer $i was worked on after the interrupt"
+done
 echo "qxdevset-cli fleet end-to-end: passed"
