@@ -52,7 +52,7 @@ for entry in "${fleet[@]}"; do
   pids+=($!)
 done
 for i in $(seq 1 ${#fleet[@]}); do
-  for _ in $(seq 100); do [ -s "$work/endpoint$i" ] && break; sleep 0.05; done
+  for _ in $(seq 600); do [ -s "$work/endpoint$i" ] && break; sleep 0.05; done
   [ -s "$work/endpoint$i" ] || fail "simulator $i did not start"
 done
 wire_total() { cat "$work"/wire*.bin 2>/dev/null | wc -c; }
@@ -203,7 +203,7 @@ for i in $(seq 1 ${#fleet[@]}); do stat -c %s "$work/wire$i.bin" >"$work/mark$i"
 mark1=$(cat "$work/mark1") mark2=$(cat "$work/mark2")
 exec 9>>"$work/tool/qxdevset_QX-7100.ini.lock"
 timeout 30 flock 9 || fail "the test could not take the lock of the last-settings file"
-"$cli" --dir "$work/tool" apply --all --jobs 2 --auto-off None </dev/null >"$work/int.out" 2>&1 &
+"$cli" --dir "$work/tool" apply --all --jobs 2 --auto-off None </dev/null >"$work/int.out" 2>&1 9>&- &
 run=$!
 started=0
 for _ in $(seq 1500); do
