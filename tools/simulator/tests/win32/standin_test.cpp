@@ -22,8 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A peer that answers every 5-byte request with 32 bytes, the first of them
 // the request's last byte, in two pieces; then closes after `requests`. The
-// second piece waits until the test calls SendRest(), so that a read between
-// the two certainly sees the first piece alone.
+// second piece of the first reply waits until the test calls SendRest(), so
+// that a read between the two certainly sees the first piece alone.
 class Peer {
  public:
   explicit Peer(int requests) {
@@ -42,7 +42,7 @@ class Peer {
     } else {
       port_ = ntohs(address.sin_port);
     }
-    thread_ = std::thread([this, requests] {
+    thread_ = std::thread([this, requests, rest = rest_.get_future()] {
       SOCKET s = accept(listener_, nullptr, nullptr);
       for (int i = 0; i < requests && s != INVALID_SOCKET; ++i) {
         char request[5];
@@ -56,7 +56,7 @@ class Peer {
         char reply[32] = {};
         reply[0] = request[4];
         send(s, reply, 10, 0);
-        rest_.get_future().wait();
+        rest.wait();
         send(s, reply + 10, 22, 0);
       }
       if (s != INVALID_SOCKET) closesocket(s);
