@@ -75,7 +75,9 @@ bounded() {
     return 125
   fi
   limit=$(( minutes * 60 < left ? minutes * 60 : left ))
-  timeout -k 30 "$limit" "$@"
+  # timeout runs the step in a process group of its own, which it ends as a
+  # whole; such a group may not read a terminal, so the step reads nothing.
+  timeout -k 30 "$limit" "$@" </dev/null
   rc=$?
   if [ $rc = 124 ] || [ $rc = 137 ]; then
     echo "=== $name: ended by its time limit of $(( limit / 60 )) min $(( limit % 60 )) s"
