@@ -74,18 +74,22 @@ TEST(SimulatorControl, RunningSimulatorFollowsTheFile) {
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
   std::thread thread([&] { server.Run(); });
-  std::ofstream(dir / "host.ini") << "[UsbPorts]\nUSB050=unix:" << config.unixPath << "\n";
+  // A port name of its own for each run: the port library keeps a
+  // connection per name for the life of the process.
+  static int runs = 0;
+  const std::string port = "USB" + std::to_string(500 + runs++);
+  std::ofstream(dir / "host.ini") << "[UsbPorts]\n" << port << "=unix:" << config.unixPath << "\n";
   ::setenv("QX_HOST", (dir / "host.ini").c_str(), 1);
   qx::host::Reload();
 
   const std::uint8_t status[5] = {0x1B, 0x40, 0x1B, 0x69, 0x53};
   auto statusModel = [&]() -> int {
     std::uint32_t count = 0;
-    if (QxPortWrite(0, "USB050", status, 5, &count, 10000) == 0) return -1;
+    if (QxPortWrite(0, port.c_str(), status, 5, &count, 10000) == 0) return -1;
     std::uint8_t reply[32] = {};
     std::uint32_t got = 0;
     for (int i = 0; i < 5 && got < 32; ++i) {
-      if (QxPortRead(0, "USB050", reply + got, 32 - got, &count, 10000) != 0) got += count;
+      if (QxPortRead(0, port.c_str(), reply + got, 32 - got, &count, 10000) != 0) got += count;
     }
     return got == 32 ? reply[4] : -2;
   };

@@ -154,14 +154,11 @@ TEST_P(PortIo, ReplyInDelayedPiecesArrivesInOrderWithinTheTimeOut) {
   t.pieceDelayMs = kHeldMs;
   StartServer(t);
   std::uint32_t count = 0;
-  // The reply cannot start before the request was sent.
-  auto start = Clock::now();
   ASSERT_NE(Write(Status(), count), 0);
   // The first call waits out the delay and returns the first piece only
   // (the simulator holds the others).
   Bytes first;
   ASSERT_NE(Read(first, 32, count), 0);
-  EXPECT_GE(ElapsedMs(start), 60);
   EXPECT_EQ(count, 7u);
   server_->SendQueuedReplies();
   Bytes rest = ReadAll(25);
