@@ -30,7 +30,10 @@ foreach(line IN LISTS lines)
   set(text "${CMAKE_MATCH_2}")
   # Resource scripts write a quote inside a string as two quotes.
   string(REPLACE "\\\"" "\"\"" text "${text}")
-  string(APPEND rc "  ${id}, L\"${text}\"\n")
+  # A narrow literal: windres decodes it with the code page above. (It
+  # widens the bytes of an L"..." literal one by one instead, which turns
+  # every character outside ASCII into garbage.)
+  string(APPEND rc "  ${id}, \"${text}\"\n")
 endforeach()
 string(APPEND rc "END\n")
 if(LAYOUT)
