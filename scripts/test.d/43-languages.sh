@@ -61,7 +61,7 @@ for c in "${cases[@]}"; do
 done
 
 # --- display, prefix, printer -------------------------------------------------------
-xvfb= probe_pid=
+xvfb='' probe_pid=''
 cleanup() {
   [ -n "$probe_pid" ] && { probe_send kill; probe_send quit; } 2>/dev/null
   [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
@@ -75,7 +75,8 @@ xvfb=$!
 exec 5>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { fail "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+DISPLAY=:$(head -1 "$work/display")
+export DISPLAY
 export WINEPREFIX=$build/lang-wineprefix WINEDEBUG=-all
 timeout 60 wineserver -w || { fail "a Wine session of $WINEPREFIX does not end"; exit 1; }
 
@@ -125,6 +126,19 @@ sed -nE 's/^#define[[:space:]]+([A-Z][A-Z0-9_]*)[[:space:]]+([0-9]+|0x[0-9A-Fa-f
 . "$work/resource-ids.sh"
 exe='Z:'$(sed 's|/|\\|g' <<<"$app/qxdevset.exe")
 
+# box_direction WHAT: the message box $box reads right to left (the program
+# asked for MB_RTLREADING | MB_RIGHT, which Wine shows as a mirrored box)
+# in Arabic, left to right in every other language.
+box_direction() {
+  probe geometry "$box" 0 || { fail "$1: no geometry: ${R[*]}"; return; }
+  local rtl=$(($(get exstyle) & 0x400000))
+  if [ "$code" = ARE ]; then
+    [ "$rtl" -ne 0 ] && ok "$1 reads right to left" || fail "$1 reads left to right (exstyle $(get exstyle))"
+  else
+    [ "$rtl" -eq 0 ] && ok "$1 reads left to right" || fail "$1 reads right to left (exstyle $(get exstyle))"
+  fi
+}
+
 measured_total=0
 for c in "${cases[@]}"; do
   code=${c%%:*} loc=${c#*:}.UTF-8
@@ -160,11 +174,7 @@ for c in "${cases[@]}"; do
     if [ "$(get text)" = "$(msg "$code" 5002)" ]; then ok "start-up message $(get text)"; else
       fail "start-up message $(get text), expected $(msg "$code" 5002)"
     fi
-    if [ "$code" = ARE ] && probe geometry "$box" -1; then
-      # MB_RIGHT | MB_RTLREADING: the text right-aligned, read right to left.
-      [ $(($(get style) & 0x2)) -ne 0 ] && ok "start-up message right-aligned" ||
-        fail "start-up message not right-aligned (style $(get style))"
-    fi
+    box_direction "start-up message"
     probe press "$box" 1
     probe exit "$pid" 20000 || { fail "the program did not end after its message"; probe kill; }
   else
@@ -181,10 +191,7 @@ for c in "${cases[@]}"; do
     expect=$(msg "$code" 5004)
     expect="${expect%\"}\\n$(msg "$code" 5007 | sed 's/^"//')"
     [ "$text" = "$expect" ] && ok "message $text" || fail "message $text, expected $expect"
-    if [ "$code" = ARE ] && probe geometry "$box" -1; then
-      [ $(($(get style) & 0x2)) -ne 0 ] && ok "dialog message right-aligned" ||
-        fail "dialog message not right-aligned (style $(get style))"
-    fi
+    box_direction "message"
     probe press "$box" 1
     # The main dialog: the program's top-level window with this title.
     dlg=
