@@ -13,6 +13,7 @@
 #include "page_recording.h"
 #include "pdf_merge.h"
 #include "qx/platform/file_replace.h"
+#include "qx/platform/files.h"
 
 namespace qx::conv::preview {
 
@@ -23,7 +24,7 @@ constexpr double kPointsPerDot = 72.0 / kPrinterDpi;
 // One part: a PDF surface writing to its own temporary file.
 class SheetPart {
  public:
-  SheetPart() : file_(std::tmpfile()) {
+  SheetPart() : file_(OpenScratchFile()) {
     if (file_ == nullptr) return;
     pdf_ = cairo_pdf_surface_create_for_stream(Append, this, 1, 1);
     // PDF 1.4 has a plain cross-reference table, which the merge reads;
