@@ -51,6 +51,7 @@
 #include "cups.h"
 #include "device_uri.h"
 #include "host.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/utf8.h"
@@ -399,21 +400,13 @@ class Connection {
   EndpointKind kind_ = EndpointKind::Unix;
 };
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The process-wide connections by port name (upper case). Never destroyed, so
 // a transfer on another thread at exit cannot find it gone.
 std::shared_ptr<Connection> ConnectionFor(const std::string& port) {
   static auto* mutex = new std::mutex;
   static auto* connections = new std::map<std::string, std::shared_ptr<Connection>>;
   std::lock_guard lock(*mutex);
-  auto& slot = (*connections)[UpperAscii(port)];
+  auto& slot = (*connections)[qx::text::Upper(port)];
   if (!slot) slot = std::make_shared<Connection>();
   return slot;
 }
