@@ -79,12 +79,9 @@ std::optional<Endpoint> ParseTcp(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   std::string host(text.substr(0, colon));
   std::string_view portText = text.substr(colon + 1);
-  if (portText.empty() || portText.size() > 5 ||
-      !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  int port = std::stoi(std::string(portText));
-  if (port < 1 || port > 65535) return std::nullopt;
+  const PortNumber parsed = ParsePortNumber(portText);
+  if (parsed.fault != PortNumber::Fault::kNone) return std::nullopt;
+  const int port = parsed.value;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
   Endpoint ep;
