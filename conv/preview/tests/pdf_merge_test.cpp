@@ -240,16 +240,21 @@ TEST(PdfMerge, Refusals) {
   EXPECT_FALSE(error.empty());
 }
 
+// The example shelf label's download file, converted into `dir` as t.xb3.
+std::vector<std::uint8_t> ShelfLabel(TempDir& dir) {
+  Context ctx;
+  InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver");
+  const std::string xb3 = dir.File("t.xb3");
+  ConvertTemplate(ctx, std::string(QX_SOURCE_DIR) + "/examples/templates/shelf-label.ltx", xb3);
+  return ReadBytes(xb3);
+}
+
 // A sheet with a page never added is not written: the file it would
 // replace stays as it was and nothing is left beside it. With the page, it
 // is written, one page per index, whatever part took each.
 TEST(ProofSheetFile, WrittenWholeOrNotAtAll) {
   TempDir dir;
-  Context ctx;
-  InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver");
-  const std::string xb3 = dir.File("t.xb3");
-  ConvertTemplate(ctx, std::string(QX_SOURCE_DIR) + "/examples/templates/shelf-label.ltx", xb3);
-  const std::vector<std::uint8_t> download = ReadBytes(xb3);
+  const std::vector<std::uint8_t> download = ShelfLabel(dir);
   const std::string path = dir.File("proof.pdf");
   dir.Write("proof.pdf", "the old proof");
 
@@ -284,12 +289,8 @@ TEST(ProofSheetFile, WrittenWholeOrNotAtAll) {
 // says so; the file it would replace stays.
 TEST(ProofSheetFile, PartsGoToTheTemporaryFolder) {
   TempDir dir;
-  Context ctx;
-  InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver");
-  const std::string xb3 = dir.File("t.xb3");
-  ConvertTemplate(ctx, std::string(QX_SOURCE_DIR) + "/examples/templates/shelf-label.ltx", xb3);
   PageDrawing page;
-  ASSERT_TRUE(DrawPage(ReadBytes(xb3), Options{}, page).ok);
+  ASSERT_TRUE(DrawPage(ShelfLabel(dir), Options{}, page).ok);
   const std::string path = dir.File("proof.pdf");
   dir.Write("proof.pdf", "the old proof");
 
