@@ -79,8 +79,8 @@ std::optional<Endpoint> ParseTcp(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   std::string host(text.substr(0, colon));
   std::string_view portText = text.substr(colon + 1);
-  const PortNumber parsed = ParsePortNumber(portText);
-  if (parsed.fault != PortNumber::Fault::kNone) return std::nullopt;
+  const qx::PortNumber parsed = qx::ParsePortNumber(portText);
+  if (parsed.fault != qx::PortNumber::Fault::kNone) return std::nullopt;
   const int port = parsed.value;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
