@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "qx/conv/formats/transfer_layout.h"
+
 namespace qx::conv::decode {
 namespace {
 
