@@ -289,12 +289,12 @@ bool Load(Part& p, std::string& error) {
   std::string text;
   std::size_t body = 0;
   std::uint64_t pages = 0;
-  Token keyword;
-  if (!p.Head(p.root, text, body, keyword, error)) return false;
+  Token closing;
+  if (!p.Head(p.root, text, body, closing, error)) return false;
   if (!FindRef(text, "/Pages", pages) || !p.Has(pages))
     return Fail(error, "a part's catalog names no page tree");
   p.pages = static_cast<std::uint32_t>(pages);
-  if (!p.Head(p.pages, text, body, keyword, error)) return false;
+  if (!p.Head(p.pages, text, body, closing, error)) return false;
   // A flat tree: the kids are the pages, as many as the count says.
   Lexer tree(text, body);
   std::uint64_t count = 0;
