@@ -85,7 +85,7 @@ class SheetPart {
     return false;
   }
   bool Failed(std::string& error) const {
-    if (file_ == nullptr) return Fail(error, "cannot make a temporary file for the PDF");
+    if (file_ == nullptr) return !Fail(error, "cannot make a temporary file for the PDF");
     const cairo_status_t status = cairo_surface_status(pdf_);
     if (status == CAIRO_STATUS_SUCCESS) return false;
     return !Fail(error, std::string("cannot make the PDF: ") + cairo_status_to_string(status));

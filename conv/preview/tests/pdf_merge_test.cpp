@@ -215,9 +215,9 @@ TEST(PdfMerge, Refusals) {
       {shifted, "is not where its table says"},
       // Tables that claim more objects than the part could hold: refused
       // before anything is allocated for them.
-      {good.substr(0, good.rfind("xref")) + "xref\n0 33554432\n" + good.substr(good.rfind("trailer")),
+      {good.substr(0, good.rfind("\nxref\n") + 1) + "xref\n0 33554432\n" + good.substr(good.rfind("trailer")),
        "a cross-reference section is damaged"},
-      {good.substr(0, good.rfind("xref")) + "xref\n60000000 1\n0000000009 00000 n \n" +
+      {good.substr(0, good.rfind("\nxref\n") + 1) + "xref\n60000000 1\n0000000009 00000 n \n" +
            good.substr(good.rfind("trailer")),
        "a cross-reference section is damaged"},
       {WithoutStreamEnd(good), "a stream of a part has no end"},
@@ -302,7 +302,9 @@ TEST(ProofSheetFile, PartsGoToTheTemporaryFolder) {
   {
     ProofSheet sheet(1);
     added = sheet.Add(0, 0, page, error);
-    if (added) EXPECT_FALSE(sheet.Write(path, error));
+    if (added) {
+      EXPECT_FALSE(sheet.Write(path, error));
+    }
   }
   if (old != nullptr) {
     setenv("TMPDIR", saved.c_str(), 1);
