@@ -87,7 +87,7 @@ as "$admin" "$host" -p 'Shop A' apply --auto-off '4 hours' --position +1 &&
 as "$admin" "$host" -p 'Shop A' export "$work/out/shop-a.dat" && ini_has "$work/out/shop-a.dat" 'AutoOff=3' &&
   ok "lpadmin member: export" || fail "lpadmin member export: $(cat "$work/out.txt" "$work/err.txt")"
 as "$admin" "$host" apply --all --auto-off '8 hours' --position -2 &&
-  ini_has "$last" 'AutoOff=4' && ini_has "$last" 'Calibration=-2' &&
+  ini_has "$last" 'AutoOff=4' && ini_has "$last" 'Calibration=4' &&  # list positions of 8 hours, -2
   ok "lpadmin member: apply --all" ||
   fail "lpadmin member apply --all: $(cat "$work/out.txt" "$work/err.txt"; cat "$last")"
 as "$admin" "$host" -p 'Shop B' get && grep -qx 'AutoOff: 8 hours' "$work/out.txt" ||
