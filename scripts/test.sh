@@ -153,7 +153,8 @@ for p in "${presets[@]}"; do
   # run to list the cases that skipped.
   rm -rf "build/$p/test-results"
   mkdir -p "build/$p/test-results"
-  bounded "$p: tests" 40 ctest --preset "$p" -j "$jobs" --no-tests=error
+  bounded "$p: tests" 40 ctest --preset "$p" -j "$jobs" --no-tests=error \
+    --output-junit "$PWD/build/$p/test-results/ctest-junit.xml"
   rc=$?
   checked=$(python3 scripts/check-skips "$p" "build/$p")
   checks=$?
@@ -201,12 +202,12 @@ for suite in scripts/test.d/*.sh; do
 done
 printf '%s\n' "${summary[@]}"
 if [ ${#skips[@]} -gt 0 ]; then
-  echo "skipped GoogleTest cases (counted as passed by CTest):"
+  echo "skipped tests and GoogleTest cases (CTest counts a binary whose cases skipped as passed), tests without results or TIMEOUT:"
   printf '  %s\n' "${skips[@]}"
 fi
 passed=0 failed=0 skipped=0
 for line in "${summary[@]}"; do
   case "$line" in *FAILED*) failed=$((failed + 1)) ;; *skipped*) skipped=$((skipped + 1)) ;; *) passed=$((passed + 1)) ;; esac
 done
-echo "suites: $passed passed, $failed failed, $skipped skipped in $(took "$started"); ${#skips[@]} GoogleTest cases skipped"
+echo "suites: $passed passed, $failed failed, $skipped skipped in $(took "$started"); ${#skips[@]} tests or cases skipped"
 exit $status
