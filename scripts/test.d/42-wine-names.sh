@@ -5,6 +5,7 @@
 # Needs the native preset (simulator) and win64 and/or win32 in the run.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
+# shellcheck source=scripts/windows-presets.sh
 source scripts/windows-presets.sh
 windows_presets wine-names "$@" || exit 77
 presets=" $* "

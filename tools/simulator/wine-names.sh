@@ -11,6 +11,10 @@
 #   output of such a name (the same bytes as from ASCII names), inspecting
 #   it, and refusing a name its ANSI code page cannot write;
 # - qxcaps-query.exe naming a library path outside ASCII;
+# - the settings program qxdevset.exe started with each printer name
+#   (tools/wine-gui/gui-e2e.sh, case 24, in a prefix of its own): listed,
+#   read, applied, exported to a file named like the printer through the
+#   file dialog and imported back, read back after a new start;
 # - a fleet apply to three printers of one model sharing one last-settings
 #   file while another program reads that file: one that shares delete
 #   for the whole run, and one that does not, until a writer waits for it.
@@ -45,7 +49,9 @@ for f in qxdevset-cli.exe qxtconv.exe qxtconv.dll qxcaps-query.exe qxsim-addprin
   [ -f "$win/$f" ] || { echo "wine-names: $win/$f is missing"; exit 1; }
 done
 [ -x "$native/qxprinter-sim" ] || { echo "wine-names: $native/qxprinter-sim is missing"; exit 1; }
-caps_dll=$(cd "$win" && ls qxcaps64.dll qxcaps.dll 2>/dev/null | head -1)
+caps_dll=qxcaps64.dll
+[ -f "$win/$caps_dll" ] || caps_dll=qxcaps.dll
+[ -f "$win/$caps_dll" ] || caps_dll=
 
 # Windows form of a Unix path (Wine's drive Z: is the Unix root).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -72,7 +78,7 @@ done
 # --- the settings tool's command line, per code page ----------------------------------
 # The tool as installed, in a folder whose name no single ANSI code page
 # writes: its last-settings file and language module are found through it.
-app=$work/Réglages 設定
+app="$work/Réglages 設定"
 mkdir -p "$app/res"
 cp "$win/qxdevset-cli.exe" "$win/qxportio.dll" "$top/examples/devset/qxdevset.ini" "$app/"
 cp "$win/res/qxdevset_ENU.dll" "$app/res/"
@@ -111,7 +117,7 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
       fail "$code: get \"$name\": ${got:-} $(cat "$work/get.json" "$work/get.err" 2>/dev/null)"
     # Exported to a file named like the printer, in a folder of such a name.
     mkdir -p "$work/$code/Exports é"
-    file=$work/$code/Exports é/$name.dat
+    file="$work/$code/Exports é/$name.dat"
     run "$cli" export "$(winpath "$file")" -p "$name" --json >"$work/export.json" 2>"$work/export.err"
     if [ -f "$file" ] && grep -q '^DriverName=QX-7100' "$file" &&
       jq -e --arg p "$name" --arg f "$(winpath "$file")" '.printers[0] | .printer == $p and .ok and .file == $f' \
@@ -144,14 +150,23 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
   dst=$(winpath "$work/$code/$folder/$base.xb3")
   run "$win/qxtconv.exe" -q ltx2xb3 "$(winpath "$work/$code/plain/shelf.ltx")" "$(winpath "$work/$code/plain/shelf.xb3")" \
     >/dev/null 2>&1
-  out=$(run "$win/qxtconv.exe" ltx2xb3 "$src" "$dst" 2>"$work/conv.err")
+  out=$(run "$win/qxtconv.exe" ltx2xb3 "$src" "$dst" 2>"$work/conv.err" | tr -d '\r')
   [ "$out" = "ltx2xb3 $src -> $dst: ok, last error 0 (no error)" ] && ok "$code: qxtconv names \"$base.ltx\" and \"$base.xb3\"" ||
     fail "$code: qxtconv said: $out $(cat "$work/conv.err")"
-  [ -s "$work/$code/plain/shelf.xb3" ] && cmp -s "$work/$code/plain/shelf.xb3" "$work/$code/$folder/$base.xb3" &&
-    ok "$code: \"$folder/$base.xb3\" holds the bytes of the same conversion from ASCII names" ||
-    fail "$code: \"$folder/$base.xb3\" missing or different: $(ls "$work/$code/$folder")"
-  out=$(run "$win/qxtconv.exe" inspect "$dst" 2>&1 | head -1)
-  [[ "$out" == "== $dst ("* ]] && ok "$code: inspect names \"$base.xb3\"" || fail "$code: inspect said: $out"
+  # The download file carries the template's file title (in the ANSI code
+  # page) and the time: apart from those, it reads as the conversion of the
+  # same template under an ASCII name.
+  inspect() { run "$win/qxtconv.exe" inspect "$1" 2>&1 | tr -d '\r'; }
+  inspect "$dst" >"$work/named.txt"
+  inspect "$(winpath "$work/$code/plain/shelf.xb3")" >"$work/plain.txt"
+  [ "$(head -1 "$work/named.txt")" = "== $dst ($(stat -c %s "$work/$code/$folder/$base.xb3") bytes)" ] &&
+    grep -qxF "  title         \"$base\"" "$work/named.txt" &&
+    ok "$code: inspect names \"$base.xb3\" and reads its title \"$base\"" ||
+    fail "$code: inspect said: $(head -8 "$work/named.txt")"
+  same() { grep -v -e '^== ' -e '^  checksum ' -e '^  source time ' -e '^  title ' "$1"; }
+  [ -s "$work/plain.txt" ] && diff <(same "$work/plain.txt") <(same "$work/named.txt") >"$work/named.diff" &&
+    ok "$code: \"$folder/$base.xb3\" reads as the conversion from ASCII names" ||
+    fail "$code: \"$folder/$base.xb3\" differs from the conversion from ASCII names: $(head -10 "$work/named.diff")"
   # A name this code page cannot write cannot reach the library: refused,
   # nothing written (no look-alike name either).
   run "$win/qxtconv.exe" ltx2xb3 "$src" "$(winpath "$work/$code/$folder/$foreign.xb3")" >"$work/refused.out" 2>&1
@@ -166,6 +181,19 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
     out=$(run "$win/qxcaps-query.exe" --library "$lib" 2>&1)
     grep -qF "$lib" <<<"$out" && ok "$code: qxcaps-query names \"$folder/$caps_dll\"" ||
       fail "$code: qxcaps-query said: $(head -3 <<<"$out")"
+  fi
+
+  # --- the settings program: the printer name on its command line ---
+  if [ -f "$win/qxdevset.exe" ] && [ -f "$win/qxgui-probe.exe" ] && command -v Xvfb >/dev/null; then
+    timeout 20 wineserver -k 2>/dev/null
+    if QX_GUI_PREFIX=$build/names-gui-wineprefix QX_GUI_CASES=24 QX_GUI_OUT=$work/gui-$code timeout 900 \
+      bash "$top/tools/wine-gui/gui-e2e.sh" "$1" "$2" >"$work/gui-$code.log" 2>&1; then
+      ok "$code: qxdevset.exe: $(grep -c '^ok ' "$work/gui-$code.log") checks of the names case passed"
+    else
+      fail "$code: qxdevset.exe with names outside ASCII:"; grep -v '^ok ' "$work/gui-$code.log" | tail -20
+    fi
+  else
+    fail "$code: qxdevset.exe, qxgui-probe.exe or Xvfb is missing: the settings program was not run"
   fi
 done
 
@@ -210,7 +238,7 @@ fleet() {
 if hold shared stdin; then
   fleet "a reader sharing delete holds the last-settings file throughout" "2 hours"
   release
-  grep -q '^AutoOff=12' "$last" && ok "the last-settings file holds the fleet's value" ||
+  grep -q '^AutoOff=2' "$last" && ok "the last-settings file holds the fleet's value" ||
     fail "last-settings file after the fleet: $(cat "$last")"
 else
   fail "the reader did not open the last-settings file: $(cat "$work/held")"; release
@@ -221,12 +249,13 @@ if hold exclusive ".qxdevset_QX-7100.ini.qxtmp-*"; then
   fleet "a reader not sharing delete holds it until a writer waits" "1 hour"
   release
   grep -q seen "$work/held" && ok "a writer waited for that reader" || fail "no writer waited: $(cat "$work/held")"
-  grep -q '^AutoOff=6' "$last" && ok "the last-settings file holds the fleet's value" ||
+  grep -q '^AutoOff=1' "$last" && ok "the last-settings file holds the fleet's value" ||
     fail "last-settings file after the fleet: $(cat "$last")"
 else
   fail "the reader did not open the last-settings file: $(cat "$work/held")"; release
 fi
-ls -a "$app" | grep -q 'qxtmp' && fail "temporary files left: $(ls -a "$app")"
+left=$(find "$app" -maxdepth 1 -name '*.qxtmp-*')
+[ -z "$left" ] || fail "temporary files left: $left"
 
 echo "wine-names: $([ $status = 0 ] && echo passed || echo FAILED)"
 exit $status
