@@ -238,7 +238,7 @@ fleet() {
 if hold shared stdin; then
   fleet "a reader sharing delete holds the last-settings file throughout" "2 hours"
   release
-  grep -q '^AutoOff=2' "$last" && ok "the last-settings file holds the fleet's value" ||
+  tr -d '\r' <"$last" | grep -qx 'AutoOff=2' && ok "the last-settings file holds the fleet's value" ||
     fail "last-settings file after the fleet: $(cat "$last")"
 else
   fail "the reader did not open the last-settings file: $(cat "$work/held")"; release
@@ -249,7 +249,7 @@ if hold exclusive ".qxdevset_QX-7100.ini.qxtmp-*"; then
   fleet "a reader not sharing delete holds it until a writer waits" "1 hour"
   release
   grep -q seen "$work/held" && ok "a writer waited for that reader" || fail "no writer waited: $(cat "$work/held")"
-  grep -q '^AutoOff=1' "$last" && ok "the last-settings file holds the fleet's value" ||
+  tr -d '\r' <"$last" | grep -qx 'AutoOff=1' && ok "the last-settings file holds the fleet's value" ||
     fail "last-settings file after the fleet: $(cat "$last")"
 else
   fail "the reader did not open the last-settings file: $(cat "$work/held")"; release
