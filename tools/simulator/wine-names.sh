@@ -69,11 +69,15 @@ for i in 1 2 3; do
 done
 export QX_PORTIO_MAP=$map
 names=("Étiquettes 1" "ラベル 2")
-fleet=("${names[@]}" "QX-7100 Flotte 3")
-for i in 0 1 2; do
-  run "$win/qxsim-addprinter.exe" "${fleet[$i]}" QX-7100 "USB01$((i + 1))" >"$work/add.log" 2>&1 ||
-    { echo "wine-names: printer ${fleet[$i]} not added: $(cat "$work/add.log")"; exit 1; }
+fleet=("QX-7100 Flotte 1" "QX-7100 Flotte 2" "QX-7100 Flotte 3")
+printers=("${names[@]}" "${fleet[@]}")
+ports=(USB011 USB012 USB011 USB012 USB013)
+for i in "${!printers[@]}"; do
+  run "$win/qxsim-addprinter.exe" "${printers[$i]}" QX-7100 "${ports[$i]}" >"$work/add.log" 2>&1 ||
+    { echo "wine-names: printer ${printers[$i]} not added: $(cat "$work/add.log")"; exit 1; }
 done
+# QX_NAMES_PARTS: the parts to run (default all): names gui fleet.
+parts=" ${QX_NAMES_PARTS:-names gui fleet} "
 
 # --- the settings tool's command line, per code page ----------------------------------
 # The tool as installed, in a folder whose name no single ANSI code page
@@ -92,6 +96,7 @@ values() {
 }
 
 for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
+  [[ "$parts" == *" names "* || "$parts" == *" gui "* ]] || break
   code=${cp%%:*}
   export LC_ALL=${cp#*:}
   echo "--- wine-names: ANSI code page $code ($LC_ALL)"
@@ -99,92 +104,96 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
     1252) want_off="4 hours" want_pos="+1" ;;
     *) want_off="8 hours" want_pos="-1" ;;
   esac
-  out=$(run "$cli" list 2>&1)
-  for name in "${names[@]}"; do
-    if grep -qF -e "  $name	QX-7100	" -e "* $name	QX-7100	" <<<"$out"; then
-      ok "$code: list names \"$name\""
-    else
-      fail "$code: list lacks \"$name\": $out"
-    fi
-  done
-  for name in "${names[@]}"; do
-    if run "$cli" apply -p "$name" --auto-off "$want_off" --position "$want_pos" >"$work/apply.out" 2>&1; then
-      ok "$code: apply to \"$name\""
-    else
-      fail "$code: apply to \"$name\": $(cat "$work/apply.out")"
-    fi
-    got=$(values "$name") && [ "$got" = "$want_off|$want_pos" ] && ok "$code: get \"$name\" reads $got" ||
-      fail "$code: get \"$name\": ${got:-} $(cat "$work/get.json" "$work/get.err" 2>/dev/null)"
-    # Exported to a file named like the printer, in a folder of such a name.
-    mkdir -p "$work/$code/Exports é"
-    file="$work/$code/Exports é/$name.dat"
-    run "$cli" export "$(winpath "$file")" -p "$name" --json >"$work/export.json" 2>"$work/export.err"
-    if [ -f "$file" ] && grep -q '^DriverName=QX-7100' "$file" &&
-      jq -e --arg p "$name" --arg f "$(winpath "$file")" '.printers[0] | .printer == $p and .ok and .file == $f' \
-        "$work/export.json" >/dev/null; then
-      ok "$code: export of \"$name\" to \"$name.dat\""
-    else
-      fail "$code: export of \"$name\": $(ls "$work/$code/Exports é") $(cat "$work/export.json" "$work/export.err")"
-    fi
-    # Another value on the printer, then the exported file applied back.
-    run "$cli" apply -p "$name" --auto-off None --position 0 >/dev/null 2>&1
-    run "$cli" import "$(winpath "$file")" --apply -p "$name" >"$work/import.out" 2>&1 ||
-      fail "$code: import of \"$name.dat\": $(cat "$work/import.out")"
-    got=$(values "$name") && [ "$got" = "$want_off|$want_pos" ] && ok "$code: import of \"$name.dat\" put $got back" ||
-      fail "$code: after the import \"$name\" reads ${got:-nothing}"
-  done
-  last=$app/qxdevset_QX-7100.ini
-  grep -q "^AutoOff=" "$last" 2>/dev/null && ok "$code: the last-settings file beside the tool in \"Réglages 設定\"" ||
-    fail "$code: no last-settings file in $app: $(ls "$app")"
+  if [[ "$parts" == *" names "* ]]; then
+    out=$(run "$cli" list 2>&1)
+    for name in "${names[@]}"; do
+      if grep -qF -e "  $name	QX-7100	" -e "* $name	QX-7100	" <<<"$out"; then
+        ok "$code: list names \"$name\""
+      else
+        fail "$code: list lacks \"$name\": $out"
+      fi
+    done
+    for name in "${names[@]}"; do
+      if run "$cli" apply -p "$name" --auto-off "$want_off" --position "$want_pos" >"$work/apply.out" 2>&1; then
+        ok "$code: apply to \"$name\""
+      else
+        fail "$code: apply to \"$name\": $(cat "$work/apply.out")"
+      fi
+      got=$(values "$name") && [ "$got" = "$want_off|$want_pos" ] && ok "$code: get \"$name\" reads $got" ||
+        fail "$code: get \"$name\": ${got:-} $(cat "$work/get.json" "$work/get.err" 2>/dev/null)"
+      # Exported to a file named like the printer, in a folder of such a name.
+      mkdir -p "$work/$code/Exports é"
+      file="$work/$code/Exports é/$name.dat"
+      run "$cli" export "$(winpath "$file")" -p "$name" --json >"$work/export.json" 2>"$work/export.err"
+      if [ -f "$file" ] && grep -q '^DriverName=QX-7100' "$file" &&
+        jq -e --arg p "$name" --arg f "$(winpath "$file")" '.printers[0] | .printer == $p and .ok and .file == $f' \
+          "$work/export.json" >/dev/null; then
+        ok "$code: export of \"$name\" to \"$name.dat\""
+      else
+        fail "$code: export of \"$name\": $(ls "$work/$code/Exports é") $(cat "$work/export.json" "$work/export.err")"
+      fi
+      # Another value on the printer, then the exported file applied back.
+      run "$cli" apply -p "$name" --auto-off None --position 0 >/dev/null 2>&1
+      run "$cli" import "$(winpath "$file")" --apply -p "$name" >"$work/import.out" 2>&1 ||
+        fail "$code: import of \"$name.dat\": $(cat "$work/import.out")"
+      got=$(values "$name") && [ "$got" = "$want_off|$want_pos" ] && ok "$code: import of \"$name.dat\" put $got back" ||
+        fail "$code: after the import \"$name\" reads ${got:-nothing}"
+    done
+    last=$app/qxdevset_QX-7100.ini
+    grep -q "^AutoOff=" "$last" 2>/dev/null && ok "$code: the last-settings file beside the tool in \"Réglages 設定\"" ||
+      fail "$code: no last-settings file in $app: $(ls "$app")"
 
-  # --- the converter's host: paths outside ASCII in this code page ---
-  case $code in
-    1252) folder="Modèles é" base="Étiquette" foreign="ラベル" ;;
-    *) folder="テンプレート" base="ラベル" foreign="Étiquette" ;;
-  esac
-  drv=$(timeout 300 "$top/scripts/wine-driver-dir" "$build" 2>&1) || fail "$code: model data: $drv"
-  mkdir -p "$work/$code/$folder" "$work/$code/plain"
-  cp "$top/examples/templates/shelf-label.ltx" "$work/$code/$folder/$base.ltx"
-  cp "$top/examples/templates/shelf-label.ltx" "$work/$code/plain/shelf.ltx"
-  src=$(winpath "$work/$code/$folder/$base.ltx")
-  dst=$(winpath "$work/$code/$folder/$base.xb3")
-  run "$win/qxtconv.exe" -q ltx2xb3 "$(winpath "$work/$code/plain/shelf.ltx")" "$(winpath "$work/$code/plain/shelf.xb3")" \
-    >/dev/null 2>&1
-  out=$(run "$win/qxtconv.exe" ltx2xb3 "$src" "$dst" 2>"$work/conv.err" | tr -d '\r')
-  [ "$out" = "ltx2xb3 $src -> $dst: ok, last error 0 (no error)" ] && ok "$code: qxtconv names \"$base.ltx\" and \"$base.xb3\"" ||
-    fail "$code: qxtconv said: $out $(cat "$work/conv.err")"
-  # The download file carries the template's file title (in the ANSI code
-  # page) and the time: apart from those, it reads as the conversion of the
-  # same template under an ASCII name.
-  inspect() { run "$win/qxtconv.exe" inspect "$1" 2>&1 | tr -d '\r'; }
-  inspect "$dst" >"$work/named.txt"
-  inspect "$(winpath "$work/$code/plain/shelf.xb3")" >"$work/plain.txt"
-  [ "$(head -1 "$work/named.txt")" = "== $dst ($(stat -c %s "$work/$code/$folder/$base.xb3") bytes)" ] &&
-    grep -qxF "  title         \"$base\"" "$work/named.txt" &&
-    ok "$code: inspect names \"$base.xb3\" and reads its title \"$base\"" ||
-    fail "$code: inspect said: $(head -8 "$work/named.txt")"
-  same() { grep -v -e '^== ' -e '^  checksum ' -e '^  source time ' -e '^  title ' "$1"; }
-  [ -s "$work/plain.txt" ] && diff <(same "$work/plain.txt") <(same "$work/named.txt") >"$work/named.diff" &&
-    ok "$code: \"$folder/$base.xb3\" reads as the conversion from ASCII names" ||
-    fail "$code: \"$folder/$base.xb3\" differs from the conversion from ASCII names: $(head -10 "$work/named.diff")"
-  # A name this code page cannot write cannot reach the library: refused,
-  # nothing written (no look-alike name either).
-  run "$win/qxtconv.exe" ltx2xb3 "$src" "$(winpath "$work/$code/$folder/$foreign.xb3")" >"$work/refused.out" 2>&1
-  rc=$?
-  [ "$rc" = 2 ] && grep -qF "\"$(winpath "$work/$code/$folder/$foreign.xb3")\" cannot be written in the system's ANSI code page" \
-    "$work/refused.out" && [ "$(ls "$work/$code/$folder" | wc -l)" = 2 ] &&
-    ok "$code: \"$foreign.xb3\" refused (status 2), nothing written" ||
-    fail "$code: \"$foreign.xb3\": status $rc, $(cat "$work/refused.out"); $(ls "$work/$code/$folder")"
-  if [ -n "$caps_dll" ]; then
-    cp "$win/$caps_dll" "$work/$code/$folder/"
-    lib=$(winpath "$work/$code/$folder/$caps_dll")
-    out=$(run "$win/qxcaps-query.exe" --library "$lib" 2>&1)
-    grep -qF "$lib" <<<"$out" && ok "$code: qxcaps-query names \"$folder/$caps_dll\"" ||
-      fail "$code: qxcaps-query said: $(head -3 <<<"$out")"
+    # --- the converter's host: paths outside ASCII in this code page ---
+    case $code in
+      1252) folder="Modèles é" base="Étiquette" foreign="ラベル" ;;
+      *) folder="テンプレート" base="ラベル" foreign="Étiquette" ;;
+    esac
+    drv=$(timeout 300 "$top/scripts/wine-driver-dir" "$build" 2>&1) || fail "$code: model data: $drv"
+    mkdir -p "$work/$code/$folder" "$work/$code/plain"
+    cp "$top/examples/templates/shelf-label.ltx" "$work/$code/$folder/$base.ltx"
+    cp "$top/examples/templates/shelf-label.ltx" "$work/$code/plain/shelf.ltx"
+    src=$(winpath "$work/$code/$folder/$base.ltx")
+    dst=$(winpath "$work/$code/$folder/$base.xb3")
+    run "$win/qxtconv.exe" -q ltx2xb3 "$(winpath "$work/$code/plain/shelf.ltx")" "$(winpath "$work/$code/plain/shelf.xb3")" \
+      >/dev/null 2>&1
+    out=$(run "$win/qxtconv.exe" ltx2xb3 "$src" "$dst" 2>"$work/conv.err" | tr -d '\r')
+    [ "$out" = "ltx2xb3 $src -> $dst: ok, last error 0 (no error)" ] && ok "$code: qxtconv names \"$base.ltx\" and \"$base.xb3\"" ||
+      fail "$code: qxtconv said: $out $(cat "$work/conv.err")"
+    # The download file carries the template's file title (in the ANSI code
+    # page) and the time: apart from those, it reads as the conversion of the
+    # same template under an ASCII name.
+    inspect() { run "$win/qxtconv.exe" inspect "$1" 2>&1 | tr -d '\r'; }
+    inspect "$dst" >"$work/named.txt"
+    inspect "$(winpath "$work/$code/plain/shelf.xb3")" >"$work/plain.txt"
+    [ "$(head -1 "$work/named.txt")" = "== $dst ($(stat -c %s "$work/$code/$folder/$base.xb3") bytes)" ] &&
+      grep -qxF "  title         \"$base\"" "$work/named.txt" &&
+      ok "$code: inspect names \"$base.xb3\" and reads its title \"$base\"" ||
+      fail "$code: inspect said: $(head -8 "$work/named.txt")"
+    same() { grep -v -e '^== ' -e '^  checksum ' -e '^  source time ' -e '^  title ' -e '^time stamp ' "$1"; }
+    [ -s "$work/plain.txt" ] && diff <(same "$work/plain.txt") <(same "$work/named.txt") >"$work/named.diff" &&
+      ok "$code: \"$folder/$base.xb3\" reads as the conversion from ASCII names" ||
+      fail "$code: \"$folder/$base.xb3\" differs from the conversion from ASCII names: $(head -10 "$work/named.diff")"
+    # A name this code page cannot write cannot reach the library: refused,
+    # nothing written (no look-alike name either).
+    run "$win/qxtconv.exe" ltx2xb3 "$src" "$(winpath "$work/$code/$folder/$foreign.xb3")" >"$work/refused.out" 2>&1
+    rc=$?
+    [ "$rc" = 2 ] && grep -qF "\"$(winpath "$work/$code/$folder/$foreign.xb3")\" cannot be written in the system's ANSI code page" \
+      "$work/refused.out" && [ "$(ls "$work/$code/$folder" | wc -l)" = 2 ] &&
+      ok "$code: \"$foreign.xb3\" refused (status 2), nothing written" ||
+      fail "$code: \"$foreign.xb3\": status $rc, $(cat "$work/refused.out"); $(ls "$work/$code/$folder")"
+    if [ -n "$caps_dll" ]; then
+      cp "$win/$caps_dll" "$work/$code/$folder/"
+      lib=$(winpath "$work/$code/$folder/$caps_dll")
+      out=$(run "$win/qxcaps-query.exe" --library "$lib" 2>&1)
+      grep -qF "$lib" <<<"$out" && ok "$code: qxcaps-query names \"$folder/$caps_dll\"" ||
+        fail "$code: qxcaps-query said: $(head -3 <<<"$out")"
+    fi
   fi
 
   # --- the settings program: the printer name on its command line ---
-  if [ -f "$win/qxdevset.exe" ] && [ -f "$win/qxgui-probe.exe" ] && command -v Xvfb >/dev/null; then
+  if [[ "$parts" != *" gui "* ]]; then
+    :
+  elif [ -f "$win/qxdevset.exe" ] && [ -f "$win/qxgui-probe.exe" ] && command -v Xvfb >/dev/null; then
     timeout 20 wineserver -k 2>/dev/null
     if QX_GUI_PREFIX=$build/names-gui-wineprefix QX_GUI_CASES=24 QX_GUI_OUT=$work/gui-$code timeout 900 \
       bash "$top/tools/wine-gui/gui-e2e.sh" "$1" "$2" >"$work/gui-$code.log" 2>&1; then
@@ -198,31 +207,31 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
 done
 
 # --- a fleet of one model with another reader of its last-settings file ---------------
+[[ "$parts" == *" fleet "* ]] || { echo "wine-names: $([ $status = 0 ] && echo passed || echo FAILED)"; exit $status; }
 export LC_ALL=fr_FR.UTF-8
 last=$app/qxdevset_QX-7100.ini
+# The model's last-settings file, as an earlier apply leaves it.
+if [ ! -f "$last" ]; then
+  run "$cli" apply -p "${fleet[0]}" --auto-off "4 hours" >/dev/null 2>&1
+  [ -f "$last" ] || fail "no last-settings file after an apply to ${fleet[0]}"
+fi
 fleet_args=()
 for name in "${fleet[@]}"; do fleet_args+=(-p "$name"); done
-# hold MODE UNTIL: another program holds the last-settings file open;
-# returns once it is open.
+# hold MODE UNTIL: another program holds the last-settings file open until
+# a file matching UNTIL appears beside it (qxsim-holdfile); returns once it
+# is open.
 hold() {
-  rm -f "$work/held"
-  if [ "$2" = stdin ]; then
-    mkfifo "$work/holder.in"
-    timeout 600 "$wine_run" "$win/qxsim-holdfile.exe" "$(winpath "$last")" "$1" stdin <"$work/holder.in" \
-      >"$work/held" 2>&1 &
-    holder=$!
-    exec 7>"$work/holder.in"
-  else
-    timeout 600 "$wine_run" "$win/qxsim-holdfile.exe" "$(winpath "$last")" "$1" "$2" </dev/null >"$work/held" 2>&1 &
-    holder=$!
-  fi
+  rm -f "$work/held" "$app/release-reader"
+  timeout 600 "$wine_run" "$win/qxsim-holdfile.exe" "$(winpath "$last")" "$1" "$2" </dev/null >"$work/held" 2>&1 &
+  holder=$!
   for _ in $(seq 600); do grep -q held "$work/held" 2>/dev/null && return 0; sleep 0.1; done
   return 1
 }
 release() {
-  [ -e "$work/holder.in" ] && { exec 7>&-; rm -f "$work/holder.in"; }
+  : >"$app/release-reader"
   [ -n "$holder" ] && wait "$holder"
   holder=
+  rm -f "$app/release-reader"
 }
 # fleet CASE VALUE: the apply, every printer succeeds and the file holds VALUE.
 fleet() {
@@ -235,7 +244,7 @@ fleet() {
     fail "fleet of three, $1: status $rc: $(jq -c '[.printers[] | {printer, ok, error}]' "$work/fleet.json" 2>&1) $(cat "$work/fleet.err")"
   fi
 }
-if hold shared stdin; then
+if hold shared release-reader; then
   fleet "a reader sharing delete holds the last-settings file throughout" "2 hours"
   release
   tr -d '\r' <"$last" | grep -qx 'AutoOff=2' && ok "the last-settings file holds the fleet's value" ||
@@ -245,10 +254,11 @@ else
 fi
 # A reader that does not share delete, until a writer's replacement waits
 # for it (its temporary file is there), then 300 ms more.
-if hold exclusive ".qxdevset_QX-7100.ini.qxtmp-*"; then
+if hold exclusive ".qxdevset_QX-7100.ini.qxtmp-*|release-reader"; then
   fleet "a reader not sharing delete holds it until a writer waits" "1 hour"
   release
-  grep -q seen "$work/held" && ok "a writer waited for that reader" || fail "no writer waited: $(cat "$work/held")"
+  grep -q '^seen \.qxdevset_QX-7100\.ini\.qxtmp-' "$work/held" && ok "a writer waited for that reader" ||
+    fail "no writer waited: $(cat "$work/held")"
   tr -d '\r' <"$last" | grep -qx 'AutoOff=1' && ok "the last-settings file holds the fleet's value" ||
     fail "last-settings file after the fleet: $(cat "$last")"
 else
