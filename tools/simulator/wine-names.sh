@@ -6,7 +6,7 @@
 #   printers "Étiquettes 1" and "ラベル 2": list, get, apply, export to a
 #   file named like the printer, import it back with --apply; names and
 #   values read back are compared exactly (the output, redirected, is
-#   UTF-8);
+#   UTF-8); the list on a console whose code page writes neither name;
 # - qxtconv.exe converting a template in a folder named outside ASCII to an
 #   output of such a name (the same bytes as from ASCII names), inspecting
 #   it, and refusing a name its ANSI code page cannot write;
@@ -139,6 +139,24 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
       got=$(values "$name") && [ "$got" = "$want_off|$want_pos" ] && ok "$code: import of \"$name.dat\" put $got back" ||
         fail "$code: after the import \"$name\" reads ${got:-nothing}"
     done
+    # On a console whose code page writes neither name (437, set by chcp
+    # in the same console), the list still shows both: it is written as
+    # UTF-16, which the console shows whatever its code page. script(1)
+    # gives the console a terminal.
+    if command -v script >/dev/null; then
+      loader=wine
+      [ -x /usr/lib/wine/wine64 ] && loader=/usr/lib/wine/wine64
+      console=$(cd "$work" && WINELOADER=$loader timeout 300 script -qec \
+        "$loader cmd /c 'chcp 437 >nul & $(winpath "$cli") list'" /dev/null </dev/null 2>&1 |
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r')
+      if grep -qF "Étiquettes" <<<"$console" && grep -qF "ラベル" <<<"$console"; then
+        ok "$code: on a console in code page 437 the list shows both names"
+      else
+        fail "$code: the list on a console in code page 437: $console"
+      fi
+    else
+      echo "wine-names: note: script(1) is missing; the console case was not run"
+    fi
     last=$app/qxdevset_QX-7100.ini
     grep -q "^AutoOff=" "$last" 2>/dev/null && ok "$code: the last-settings file beside the tool in \"Réglages 設定\"" ||
       fail "$code: no last-settings file in $app: $(ls "$app")"
