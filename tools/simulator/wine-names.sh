@@ -146,8 +146,10 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
     if command -v script >/dev/null; then
       loader=wine
       [ -x /usr/lib/wine/wine64 ] && loader=/usr/lib/wine/wine64
-      console=$(cd "$work" && WINELOADER=$loader timeout 300 script -qec \
-        "$loader cmd /c 'chcp 437 >nul & $(winpath "$cli") list'" /dev/null </dev/null 2>&1 |
+      # (Run from its folder: Wine would escape the quotes a path with
+      # blanks needs in a way cmd does not read.)
+      console=$(cd "$app" && WINELOADER=$loader timeout 300 script -qec \
+        "$loader cmd /c 'chcp 437 >nul & qxdevset-cli.exe list'" /dev/null </dev/null 2>&1 |
         sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r')
       if grep -qF "Étiquettes" <<<"$console" && grep -qF "ラベル" <<<"$console"; then
         ok "$code: on a console in code page 437 the list shows both names"
