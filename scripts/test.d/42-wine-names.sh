@@ -14,6 +14,7 @@ if [[ "$presets" != *" native "* ]]; then
   exit 1
 fi
 status=0
+# shellcheck disable=SC2154 # `windows` is set by windows_presets
 for p in "${windows[@]}"; do
   echo "--- wine-names: $p"
   if timeout 1200 bash tools/simulator/wine-names.sh build/native "build/$p"; then

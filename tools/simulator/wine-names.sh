@@ -23,6 +23,8 @@
 # A Wine prefix of its own (WINDOWS_BUILD/names-wineprefix) keeps these
 # printers out of the build's shared prefix. Every wait is bounded; exits 0
 # when every check passed.
+# A && B || C below: C reports a failure of A or B; ok never fails.
+# shellcheck disable=SC2015
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "$1" && pwd)/bin
@@ -198,7 +200,7 @@ for cp in 1252:fr_FR.UTF-8 932:ja_JP.UTF-8; do
     run "$win/qxtconv.exe" ltx2xb3 "$src" "$(winpath "$work/$code/$folder/$foreign.xb3")" >"$work/refused.out" 2>&1
     rc=$?
     [ "$rc" = 2 ] && grep -qF "\"$(winpath "$work/$code/$folder/$foreign.xb3")\" cannot be written in the system's ANSI code page" \
-      "$work/refused.out" && [ "$(ls "$work/$code/$folder" | wc -l)" = 2 ] &&
+      "$work/refused.out" && [ "$(find "$work/$code/$folder" -mindepth 1 | wc -l)" = 2 ] &&
       ok "$code: \"$foreign.xb3\" refused (status 2), nothing written" ||
       fail "$code: \"$foreign.xb3\": status $rc, $(cat "$work/refused.out"); $(ls "$work/$code/$folder")"
     if [ -n "$caps_dll" ]; then
