@@ -9,6 +9,7 @@
 #include "comm/message_ids.h"
 #include "items/combo.h"
 #include "qx/platform/ascii_text.h"
+#include "qx/platform/file_lock.h"
 #include "ui/files.h"
 #include "ui/page.h"
 
@@ -231,8 +232,13 @@ class Job {
     const auto last = LastSettingsPath(c_.ModulePath, s_.Model().Name);
     bool fromLast = false;
     bool fromPrinter = false;
+    // The last-settings file is read under its lock, as it is written: a
+    // worker for another printer of the model may replace it meanwhile. A
+    // lock that cannot be had does not stop the read.
+    auto lockLast = [&] { return LockFileFor(last, s_.Host->Clock(), kLastSettingsLockWaitMs); };
     if (r_.Offline) {
       if (ini::FileExists(last)) {
+        auto lock = lockLast();
         std::vector<std::int32_t> flags{0};
         ImportSettingsFile(last, s_.Model(), page_.GetItems(), &flags, 1);
         fromLast = true;
@@ -244,10 +250,12 @@ class Job {
     }
     SelectGiven();
     ItemText lastValue = [&](const CComboItemTemplate& item) { return FileValue(last, item); };
-    if ((fromLast && RefuseUnlisted(out_, page_.GetItems(), ShowsNoEntry, lastValue, last)) ||
-        (fromPrinter && PrinterUnlisted())) {
-      return End(0, kExitFailure);
+    bool lastUnlisted = false;
+    if (fromLast) {
+      auto lock = lockLast();
+      lastUnlisted = RefuseUnlisted(out_, page_.GetItems(), ShowsNoEntry, lastValue, last);
     }
+    if (lastUnlisted || (fromPrinter && PrinterUnlisted())) return End(0, kExitFailure);
     GivenPath dialog(*r_.File);
     auto id = r_.Command == "export" ? OnExport(s_, dialog) : OnSaveCommandFile(s_, dialog);
     if (msg::IsSuccess(id)) {

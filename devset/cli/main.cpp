@@ -29,6 +29,7 @@
 #include "qx/platform/interrupt.h"
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
+#include "qx/platform/program_io.h"
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_notes.h"
 #include "qx/platform/utf8.h"
@@ -124,7 +125,7 @@ class Cli {
     return status;
   }
   static void PrintJson(const nlohmann::json& document) {
-    (void)std::fputs(JsonText(document).c_str(), stdout);  // checked in main with the rest of the output
+    (void)qx::WriteOutput(stdout, JsonText(document));  // checked in main with the rest of the output
     (void)std::fflush(stdout);
   }
   int Values(const IComboBox& autoOff, const IComboBox& position);
@@ -215,7 +216,13 @@ std::optional<std::vector<std::u16string>> Cli::ChoosePrinters(const IComboBox& 
 
 int Cli::Run(int argc, char** argv) {
   std::string error;
-  auto parsed = ParseArgs(argc, argv, error, json_);
+  // The arguments in UTF-8 on every system (on Windows from the UTF-16
+  // command line, so that names in any script arrive whole).
+  std::vector<std::string> args = ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  auto parsed = ParseArgs(static_cast<int>(args.size()), pointers.data(), error, json_);
   if (!parsed)
     return Stop(kExitUsage, u"qxdevset-cli: " + Utf8ToUtf16(error) + u"\n(see qxdevset-cli --help)");
   o_ = *parsed;
@@ -400,7 +407,7 @@ int main(int argc, char** argv) {
   // Why the system could not answer (scheduler, device, code page): the
   // platform layer keeps it, the program says it.
   for (const auto& note : qx::TakeSystemNotes())
-    (void)std::fprintf(stderr, "qxdevset-cli: %s\n", note.c_str());
+    (void)qx::PrintOutput(stderr, "qxdevset-cli: %s\n", note.c_str());
   // Values and lists printed for the user that did not reach the standard
   // output (a full disk, a closed pipe) make the run fail.
   if (qx::devset::cli::OutputFailed()) {

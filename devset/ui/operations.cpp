@@ -4,6 +4,7 @@
 #include "app/text.h"
 #include "comm/discovery.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_lock.h"
 #include "ui/files.h"
 
 namespace qx::devset {
@@ -82,6 +83,10 @@ StartupResult LoadSettingsAtStartup(Session& s) {
   auto items = s.CollectItems();
   r.LastFileFound = ini::FileExists(last);
   if (r.LastFileFound) {
+    // Read under the file's lock, as it is written: a worker for another
+    // printer of the model may replace it meanwhile. A lock that cannot be
+    // had does not stop the read.
+    auto lock = LockFileFor(last, s.Host->Clock(), kLastSettingsLockWaitMs);
     std::vector<std::int32_t> flags{0};
     r.Imported = ImportSettingsFile(last, model, items, &flags, 1);
   }

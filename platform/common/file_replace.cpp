@@ -65,13 +65,25 @@ struct FileReplacement::Impl {
 
   // The steps of a commit; the first failure ends it, and what is left of
   // the temporary file is removed.
-  bool Commit() {
+  bool Commit(IClock& clock) {
     if (!file.IsOpen()) return false;
     if ((original.exists && !file.TakeOver(original)) || !file.Flush() || !file.Close()) return Fail();
-    bool handedOver = false;
-    const bool replaced = filesys::Replace(temp, original, handedOver);
-    if (handedOver) temp.clear();
-    return replaced || Fail();
+    // Another program may hold the file open for a moment without sharing
+    // delete (a reader of another make, a virus scanner): the replacement
+    // is tried again until it goes through or kReplaceBusyWaitMs have
+    // passed.
+    const std::uint32_t start = clock.TickCount();
+    for (;;) {
+      bool handedOver = false;
+      const bool replaced = filesys::Replace(temp, original, handedOver);
+      if (handedOver) temp.clear();
+      if (replaced) return true;
+      if (handedOver || !filesys::ReplaceWasBusy() ||
+          static_cast<std::uint32_t>(clock.TickCount() - start) >= kReplaceBusyWaitMs) {
+        return Fail();
+      }
+      clock.Sleep(kReplaceBusyPollMs);
+    }
   }
 
   bool Fail() {
@@ -116,9 +128,11 @@ bool FileReplacement::ReadAt(std::uint64_t offset, void* data, std::size_t size,
   return Active() && impl_->file.ReadAt(offset, data, size, got);
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::Commit() { return Commit(SystemClock()); }
+
+bool FileReplacement::Commit(IClock& clock) {
   if (!impl_) return false;
-  const bool ok = impl_->Commit();
+  const bool ok = impl_->Commit(clock);
   impl_.reset();
   return ok;
 }
