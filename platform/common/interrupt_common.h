@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxUnits = 4096;
 
 struct Slot {
   std::atomic<int> state{0};
-  bool folder = false;
+  std::atomic<bool> folder{false};
   Unit name[kMaxUnits];
 };
 
@@ -44,7 +44,7 @@ template <typename Remove>
 void RemoveMarked(bool folders, Remove remove) {
   Slot* slots = Slots();
   for (int i = 0; i < kSlots; ++i) {
-    if (slots[i].state.load() != 2 || slots[i].folder != folders) continue;
+    if (slots[i].state.load() != 2 || slots[i].folder.load() != folders) continue;
     int expected = 2;
     if (slots[i].state.compare_exchange_strong(expected, 3)) remove(slots[i].name);
   }

@@ -40,7 +40,7 @@ TemporaryMark::TemporaryMark(const std::filesystem::path& path, bool folder) {
     int expected = 0;
     if (!slots[i].state.compare_exchange_strong(expected, 1)) continue;
     std::memcpy(slots[i].name, name.c_str(), (name.size() + 1) * sizeof(Unit));
-    slots[i].folder = folder;
+    slots[i].folder.store(folder);
     slots[i].state.store(2);
     slot_ = i;
     return;
