@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "qx/platform/file_replace.h"
 #include "qx/platform/interrupt.h"
@@ -32,8 +33,17 @@ std::size_t Entries(const fs::path& folder) {
 }
 
 TEST(Win32Interrupt, SecondControlEventRemovesMarkedTemporariesAndExits130) {
-  test::TempFolder folder;
-  const fs::path root = folder.Root();
+  // On Windows the death test's child runs this body again from the start:
+  // the parent's folder reaches it through the environment.
+  const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  std::optional<test::TempFolder> folder;
+  if (!child) {
+    folder.emplace();
+    ASSERT_TRUE(SetEnvironmentVariableW(L"QX_INTERRUPT_TEST_DIR", folder->Root().wstring().c_str()));
+  }
+  wchar_t shared[MAX_PATH] = L"";
+  ASSERT_GT(GetEnvironmentVariableW(L"QX_INTERRUPT_TEST_DIR", shared, MAX_PATH), 0u);
+  const fs::path root(shared);
   EXPECT_EXIT(
       {
         std::ofstream(root / "out.txt") << "old";
