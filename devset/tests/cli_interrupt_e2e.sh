@@ -68,6 +68,7 @@ no_temporaries() {
   [ -z "$(ls -A "$work/tmp")" ] || fail "$1: left in TMPDIR: $(ls -A "$work/tmp")"
 }
 
+# Each case empties the record first, so that the wait sees this run's bytes.
 status_request="1B 40 1B 69 53"
 set_auto_off="1B 69 55 41 00"
 reset="1B 69 55 69"
@@ -95,6 +96,7 @@ done
 
 # Interrupted once the settings were sent: the apply completes, is verified
 # and stored; its own status.
+: >"$work/wire1.bin"
 start_run -p "QX 1" apply --auto-off "2 hours" --position -1
 wait_wire 1 "$set_auto_off"
 kill -INT "$run_pid"
@@ -106,6 +108,7 @@ no_temporaries "apply after sending"
 
 # An export interrupted while the printer is read: FILE keeps its contents.
 printf 'OLD' >"$work/files/s.dat"
+: >"$work/wire1.bin"
 start_run -p "QX 1" export "$work/files/s.dat"
 wait_wire 1 "$status_request"
 kill -INT "$run_pid"
