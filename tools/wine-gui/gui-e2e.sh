@@ -26,6 +26,9 @@ lng=$top/devset/res/strings_enu.lng
 # The About box shows the project version.
 version=$(sed -n 's/^project(qxsuite VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 wine_run=$top/scripts/wine-run
+# The Wine programs outside the probe session are bounded one by one.
+# shellcheck source=scripts/limits.sh
+source "$top/scripts/limits.sh"
 out=${QX_GUI_OUT:-$build}
 work=$out/gui-e2e
 screens=$out/gui-screens
@@ -45,7 +48,7 @@ for f in qxdevset.exe qxgui-probe.exe qxsim-addprinter.exe qxportio.dll res/qxde
 done
 [ -x "$native/qxprinter-sim" ] || { echo "gui-e2e: $native/qxprinter-sim is missing"; exit 1; }
 
-xvfb= sim= probe_pid= saved_dialog_server=
+xvfb='' sim='' probe_pid='' saved_dialog_server=''
 # The class registration of the shell's save dialog (changed by case 23).
 save_dialog_key='HKLM\Software\Classes\CLSID\{C0B4E2F3-BA21-4773-8DBA-335EC946EB8B}\InprocServer32'
 cleanup() {
@@ -67,7 +70,8 @@ xvfb=$!
 exec 5>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "gui-e2e: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+DISPLAY=:$(head -1 "$work/display")
+export DISPLAY
 # QX_GUI_PREFIX: another prefix (the package suite installs the program
 # there with its installer and runs a case against that installation).
 export WINEPREFIX=${QX_GUI_PREFIX:-$build/gui-wineprefix}
@@ -100,7 +104,11 @@ timeout 180 "$wine_run" "$win/qxgui-probe.exe" setup 'HKCU\Software\Wine\Explore
   { echo "gui-e2e: prefix set-up failed"; exit 1; }
 # Printers: the one on the simulator, one working offline whose name sorts
 # first, one on a parallel port, and one of a driver outside the model list.
-add_printer() { timeout 60 "$wine_run" "$win/qxsim-addprinter.exe" "$@" >/dev/null || echo "gui-e2e: printer $1 not added"; }
+# Every case relies on all four: one that cannot be added ends the run.
+add_printer() {
+  bounded "$QX_LIMIT_WINE" "$wine_run" "$win/qxsim-addprinter.exe" "$@" >/dev/null ||
+    { echo "gui-e2e: FAIL: printer $1 could not be added to Wine's spooler"; exit 1; }
+}
 add_printer "QX-7100 GUI" QX-7100 USB001
 add_printer "QX-7100 A-Offline" QX-7100 USB002 0x400
 add_printer "QX-7100 Parallel" QX-7100 LPT1:
@@ -135,6 +143,7 @@ count() { grep -o "$1" <<<"$2" | wc -l; }
 # --- probe session ----------------------------------------------------------------
 
 coproc PROBE { exec timeout 900 "$wine_run" "$win/qxgui-probe.exe" 2>"$work/probe.err"; }
+# shellcheck disable=SC2153 # PROBE_PID is set by coproc
 probe_pid=$PROBE_PID
 probe_send() { local IFS=$'\t'; echo "$*" >&"${PROBE[1]}"; }
 # probe WORDS...: one command; its answer lines in R; false on ERR or when
@@ -186,8 +195,8 @@ shot() { # shot NAME HWND
     echo "note: no screenshot $1"
 }
 
-exe='Z:'$(sed 's|/|\\|g' <<<"$app/qxdevset.exe")
-winpath() { echo "Z:$(sed 's|/|\\|g' <<<"$1")"; }
+winpath() { echo "Z:${1//\//\\}"; }
+exe=$(winpath "$app/qxdevset.exe")
 pid=
 start() { # start TAIL: the program with this command line after its name
   probe start "$exe" "$1" || { fail "cannot start: ${R[*]}"; return 1; }
@@ -339,7 +348,7 @@ case_05() {
   probe press "$main" $IDC_CURRENT
   progress "$(msg $IDS_PROGRESS_RETRIEVING)"
   expect_box "$(msg $IDS_CURRENT_OK)" information "Device settings" 1 msgbox-information && ok "6501 shown"
-  [ -n "${QX_GUI_DEBUG:-}" ] && { for i in 1 2 3 4 5 6; do probe windows; printf '  %s\n' "${R[@]}"; sleep 0.5; done; }
+  [ -n "${QX_GUI_DEBUG:-}" ] && { for _ in 1 2 3 4 5 6; do probe windows; printf '  %s\n' "${R[@]}"; sleep 0.5; done; }
   wait_idle
   [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 4 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 3 ] && ok "page shows 8 hours and -1" ||
     fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 4 3"
@@ -740,7 +749,7 @@ cases=${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 23 11 12 13 14 15 16 17 18 19 20 2
 for n in $cases; do "case_$(printf %02d "$((10#$n))")"; done
 
 probe kill
-echo "screenshots: $(ls "$screens" | tr '\n' ' ')"
+echo "screenshots: $(cd "$screens" && printf '%s ' -- *)"
 if [ "$failures" -gt 0 ]; then
   echo "gui end-to-end: $failures failures"
   exit 1
