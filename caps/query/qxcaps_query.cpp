@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     // Out of memory: the query fails, said once.
     std::fprintf(stderr, "qxcaps-query: %s\n", e.what());
   } catch (...) {
-    std::fputs("qxcaps-query: the query ended with an internal error\n", stderr);
+    (void)std::fputs("qxcaps-query: the query ended with an internal error\n", stderr);
   }
   return 1;
 }

@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qxtconv: %s\n", e.what());
     status = 1;
   } catch (...) {
-    std::fputs("qxtconv: the command ended with an internal error\n", stderr);
+    (void)std::fputs("qxtconv: the command ended with an internal error\n", stderr);
     status = 1;
   }
   // What the program's own questions to the system found (the inspector's

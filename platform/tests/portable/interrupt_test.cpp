@@ -36,7 +36,7 @@ void StartWork(const fs::path& root, FileReplacement& r) {
 
 TEST(Interrupt, SecondInterruptRemovesMarkedTemporariesAndExits130) {
   test::TempFolder folder;
-  const fs::path root = folder.Root();
+  const fs::path& root = folder.Root();
   EXPECT_EXIT(
       {
         CatchInterrupt();
@@ -45,9 +45,9 @@ TEST(Interrupt, SecondInterruptRemovesMarkedTemporariesAndExits130) {
         TemporaryMark scratch(root / "scratch", true);
         TemporaryMark part(root / "scratch" / "part");
         if (Entries(root) != 3) _exit(4);  // out.txt, its twin, scratch
-        std::raise(SIGINT);
+        (void)std::raise(SIGINT);
         if (!InterruptRequested()) _exit(5);  // the first one only asks
-        std::raise(SIGTERM);
+        (void)std::raise(SIGTERM);
         _exit(6);
       },
       ::testing::ExitedWithCode(130), "");
@@ -58,7 +58,7 @@ TEST(Interrupt, SecondInterruptRemovesMarkedTemporariesAndExits130) {
 
 TEST(Interrupt, ClearedMarksAreLeftAlone) {
   test::TempFolder folder;
-  const fs::path root = folder.Root();
+  const fs::path& root = folder.Root();
   EXPECT_EXIT(
       {
         CatchInterrupt();
@@ -69,8 +69,8 @@ TEST(Interrupt, ClearedMarksAreLeftAlone) {
         }
         TemporaryMark kept(root / "scratch" / "part");
         kept.Clear();
-        std::raise(SIGINT);
-        std::raise(SIGINT);
+        (void)std::raise(SIGINT);
+        (void)std::raise(SIGINT);
         _exit(6);
       },
       ::testing::ExitedWithCode(130), "");
@@ -81,7 +81,7 @@ TEST(Interrupt, ClearedMarksAreLeftAlone) {
 
 TEST(Interrupt, HoldDefersTheHardExitUntilReleased) {
   test::TempFolder folder;
-  const fs::path root = folder.Root();
+  const fs::path& root = folder.Root();
   EXPECT_EXIT(
       {
         CatchInterrupt();
@@ -89,8 +89,8 @@ TEST(Interrupt, HoldDefersTheHardExitUntilReleased) {
         StartWork(root, r);
         {
           HardExitHold hold;
-          std::raise(SIGINT);
-          std::raise(SIGINT);
+          (void)std::raise(SIGINT);
+          (void)std::raise(SIGINT);
           // Still here: the held work ends as it would.
           std::ofstream(root / "held") << "reached";
         }
