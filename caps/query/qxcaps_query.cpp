@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,9 +91,7 @@ bool ParseInt(const char* text, int& out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string library;
   int xDpi = 0;
   int yDpi = 0;
@@ -212,4 +211,17 @@ int main(int argc, char** argv) {
                     Text(r + 62, 50).c_str());
   }
   return Finish(handle, 0);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory: the query fails, said once.
+    std::fprintf(stderr, "qxcaps-query: %s\n", e.what());
+  } catch (...) {
+    (void)std::fputs("qxcaps-query: the query ended with an internal error\n", stderr);
+  }
+  return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -15,9 +16,11 @@
 #include "preview_command.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
+#include "qx/platform/interrupt.h"
 #include "qx/platform/program_io.h"
 #include "qx/platform/system_info.h"
 #include "qx/version.h"
+#include "test_points.h"
 
 namespace {
 
@@ -55,7 +58,9 @@ const char kUsage[] =
     "  --version           print the version and exit\n"
     "\n"
     "Exit status: 0 when the library reports success, 1 when it reports failure,\n"
-    "2 for a usage error or an output that is the source file (nothing is written).\n";
+    "2 for a usage error or an output that is the source file (nothing is written),\n"
+    "130 when Ctrl+C (or SIGTERM) stopped the command before its end: no temporary\n"
+    "file or folder is left and an output not yet complete keeps its old contents.\n";
 
 const char* ErrorMeaning(int code) {
   switch (code) {
@@ -96,9 +101,15 @@ struct PathArg {
   std::string system;
 };
 
+int Interrupted(const char* what) {
+  qx::PrintOutput(stderr, "qxtconv: interrupted: %s\n", what);
+  return qx::kInterruptedExitStatus;
+}
+
 int Inspect(const std::vector<PathArg>& files) {
   int status = 0;
   for (const auto& path : files) {
+    if (qx::InterruptRequested()) return Interrupted("the files after it were not inspected");
     // Regular files only: a pipe or device is refused without waiting.
     auto read = qx::ReadWholeFile(path.system);
     if (!read) {
@@ -265,7 +276,17 @@ int Run(int argc, char** argv) {
     }
     lib.Initialize(init.c_str());
     if (!mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
-    const QXBOOL ok = c.fn(source.c_str(), output.c_str());
+    qx::conv::TestPoint("convert");
+    if (qx::InterruptRequested()) return Interrupted("nothing was written");
+    QXBOOL ok = 0;
+    {
+      // The library writes its output through a temporary twin that it puts
+      // in place or removes itself; it cannot be told to stop, so a second
+      // Ctrl+C waits for it (a fraction of a second) rather than leave the
+      // twin. Once it has returned, the conversion is complete.
+      const qx::HardExitHold hold;
+      ok = c.fn(source.c_str(), output.c_str());
+    }
     const int code = lib.TcGetLastError();
     qx::conv::SayNotes(&lib);
     if (!ok || !quiet) {
@@ -280,7 +301,20 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = Run(argc, argv);
+  int status = 1;
+  try {
+    // Ctrl+C and SIGTERM stop the command at its next safe point.
+    qx::CatchInterrupt();
+    status = Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory or threads: the command fails, said once. What it had
+    // begun to write is removed by its owners on the way here.
+    std::fprintf(stderr, "qxtconv: %s\n", e.what());
+    status = 1;
+  } catch (...) {
+    (void)std::fputs("qxtconv: the command ended with an internal error\n", stderr);
+    status = 1;
+  }
   // What the program's own questions to the system found (the inspector's
   // and the preview's code page conversions among them).
   qx::conv::SayNotes(nullptr);

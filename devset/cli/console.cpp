@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -60,8 +61,15 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
   if (!procedure) return 0;
   std::atomic<bool> done{false};
   std::int32_t result = 0;
+  // A fault of the operation is carried to the caller rather than ending
+  // the process on the worker thread.
+  std::exception_ptr fault;
   std::thread worker([&] {
-    result = procedure->Execute();
+    try {
+      result = procedure->Execute();
+    } catch (...) {
+      fault = std::current_exception();
+    }
     done = true;
   });
   if (StderrIsTerminal()) {
@@ -79,6 +87,7 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
     (void)std::fflush(stderr);
   }
   worker.join();
+  if (fault) std::rethrow_exception(fault);
   return result;
 }
 

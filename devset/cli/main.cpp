@@ -96,11 +96,14 @@ const char* const kHelp =
     "With more than one printer, a line per printer is printed as it finishes,\n"
     "then a summary; a printer that fails does not stop the others. Ctrl+C\n"
     "starts no further printer, lets the running ones end and prints the summary.\n"
+    "With one printer, Ctrl+C stops its operation before anything that changes\n"
+    "the printer is sent (settings already sent are completed and stored). A\n"
+    "second Ctrl+C ends the program at once; no temporary file is left.\n"
     "\n"
     "Exit status: 0 when every printer succeeded, 1 when an operation failed\n"
     "(on any printer) or a value was refused, 2 on a usage or start-up error,\n"
     "3 when a confirmation was refused or could not be asked (no terminal and\n"
-    "no --yes), 130 when Ctrl+C left printers not started.\n";
+    "no --yes), 130 when Ctrl+C (or SIGTERM) stopped the run before its end.\n";
 
 // Messages straight to the console, for a run on one printer.
 class ConsoleOutput final : public IOutput {
@@ -352,6 +355,9 @@ int Cli::Run(int argc, char** argv) {
   context.SettingsFile = settingsFile;
   context.Strings = &*strings_;
   CatchInterrupt();
+  // One printer: its operation stops at its next safe point. Many: no
+  // further printer starts, and the running ones end on their own.
+  if (printers->size() == 1) context.Stop = [] { return InterruptRequested(); };
 
   if (!o_.ManyPrinters() && !json_) {
     // One printer: its messages as they come, with the progress display.
@@ -374,6 +380,9 @@ int Cli::Run(int argc, char** argv) {
   if (fleet.Failed > 0) exit = kExitFailure;
   if (!o_.ManyPrinters() && fleet.Failed > 0) exit = fleet.Outcomes.front().Status;
   if (fleet.NotStarted > 0) exit = kExitInterrupted;
+  for (const auto& outcome : fleet.Outcomes) {
+    if (outcome.Status == kExitInterrupted) exit = kExitInterrupted;
+  }
   if (json_) {
     auto doc = RunJson(o_.command, exit, std::nullopt);
     doc["printers"] = nlohmann::json::array();
@@ -402,6 +411,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // Out of memory or threads: the run ends with a failure, said once.
     (void)std::fprintf(stderr, "qxdevset-cli: %s\n", e.what());
+    return qx::devset::cli::kExitFailure;
+  } catch (...) {
+    (void)std::fputs("qxdevset-cli: the run ended with an internal error\n", stderr);
     return qx::devset::cli::kExitFailure;
   }
   // Why the system could not answer (scheduler, device, code page): the

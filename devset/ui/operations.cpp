@@ -11,6 +11,7 @@ namespace qx::devset {
 namespace {
 
 void ShowResult(Session& s, std::int32_t id, std::int32_t success) {
+  if (id == msg::kInterrupted || id == msg::kResetInterrupted) return;  // the caller says what was done
   s.View->Show(s.Text(id), id == success ? MessageIcon::Information : MessageIcon::Error, MessageButtons::Ok);
 }
 
@@ -29,6 +30,7 @@ std::int32_t RetrieveCurrentSettings(Session& s) {
   auto items = s.CollectItems();
   if (items.empty()) return msg::kNoPages;
   auto command = std::make_shared<CurrentCommand>(s.Model(), s.PrinterName, items, *s.Host);
+  command->Stop = s.Stop;
   return s.Runner->Run(command, s.Text(msg::kProgressRetrieving), false);
 }
 
@@ -46,6 +48,7 @@ std::int32_t OnApply(Session& s) {
     return msg::kNoPages;
   }
   auto command = std::make_shared<ApplyCommand>(model, s.PrinterName, items, *s.Host);
+  command->Stop = s.Stop;
   auto id = s.Runner->Run(command, s.Text(msg::kProgressApplying), true);
   ShowResult(s, id, msg::kApplyOk);
   if (id == msg::kApplyOk)
@@ -59,6 +62,7 @@ std::int32_t OnFactoryReset(Session& s) {
     return 0;
   }
   auto command = std::make_shared<FactoryResetCommand>(s.Model(), s.PrinterName, s.CollectItems(), *s.Host);
+  command->Stop = s.Stop;
   auto id = s.Runner->Run(command, s.Text(msg::kProgressInitializing), true);
   ShowResult(s, id, msg::kResetOk);
   return id;
@@ -69,7 +73,7 @@ std::int32_t OnPrintPrinterInfo(Session& s) {
       MessageAnswer::Cancel) {
     return 0;
   }
-  auto id = SendPrintInformation(s.PrinterName, s.Model(), *s.Host);
+  auto id = SendPrintInformation(s.PrinterName, s.Model(), *s.Host, s.Stop);
   ShowResult(s, id, msg::kCommandSent);
   return id;
 }
@@ -77,7 +81,7 @@ std::int32_t OnPrintPrinterInfo(Session& s) {
 StartupResult LoadSettingsAtStartup(Session& s) {
   StartupResult r;
   r.Retrieved = RetrieveCurrentSettings(s);
-  if (r.Retrieved == msg::kCurrentOk) return r;
+  if (r.Retrieved == msg::kCurrentOk || r.Retrieved == msg::kInterrupted) return r;
   auto model = s.Model();
   auto last = LastSettingsPath(s.ModulePath, model.Name);
   auto items = s.CollectItems();

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "file_system.h"
+#include "qx/platform/interrupt.h"
 
 namespace qx {
 
@@ -42,13 +43,19 @@ struct FileReplacement::Impl {
   filesys::Original original;
   NativePath temp;
   filesys::TempFile file;
+  // Lets a hard exit (a second Ctrl+C) remove the temporary file. Marked
+  // once the file is ours, so a name another writer holds is never marked.
+  TemporaryMark mark;
 
   bool Begin(const NativePath& path) {
     if (path.empty() || !filesys::FindOriginal(path, original)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp = TemporaryPath(original.path);
       bool taken = false;
-      if (file.Create(temp, original.exists, taken)) return true;
+      if (file.Create(temp, original.exists, taken)) {
+        mark = TemporaryMark(temp);
+        return true;
+      }
       if (!taken) break;
     }
     temp.clear();
@@ -61,6 +68,7 @@ struct FileReplacement::Impl {
       filesys::Remove(temp);
       temp.clear();
     }
+    mark.Clear();
   }
 
   // The steps of a commit; the first failure ends it, and what is left of
@@ -76,7 +84,10 @@ struct FileReplacement::Impl {
     for (;;) {
       bool handedOver = false;
       const bool replaced = filesys::Replace(temp, original, handedOver);
-      if (handedOver) temp.clear();
+      if (handedOver) {
+        temp.clear();
+        mark.Clear();
+      }
       if (replaced) return true;
       if (handedOver || !filesys::ReplaceWasBusy() ||
           static_cast<std::uint32_t>(clock.TickCount() - start) >= kReplaceBusyWaitMs) {

@@ -134,7 +134,9 @@ bool FindOriginal(const NativePath& path, Original& original) {
 TempFile::~TempFile() { Close(); }
 
 bool TempFile::Create(const NativePath& path, bool /*ownerOnly*/, bool& taken) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // Delete shared: an interrupt's clean-up (interrupt.h) removes it while it
+  // is still open.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
   taken = h == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
