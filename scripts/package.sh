@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 bash scripts/setup.sh
+# cpack, wixl and msibuild run under the limit of scripts/limits.sh.
+source scripts/limits.sh
 presets=("$@"); [ ${#presets[@]} -gt 0 ] || presets=(native win64 win32)
 out=${QX_PACKAGE_OUT:-$top/out/packages}
 mkdir -p "$out"
@@ -32,7 +34,7 @@ deb() {
   work=$(mktemp -d /tmp/qx-cpack-XXXXXX)
   # shellcheck disable=SC2064
   trap "rm -rf '$work'" RETURN
-  (cd build/native && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
+  (cd build/native && bounded "$QX_LIMIT_PACKAGE" cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log"; echo "package: cpack failed"; return 1; }
   rm -f "$out"/*.deb
   mv "$work"/*.deb "$out/"
@@ -48,7 +50,7 @@ msi() {
   local v=${QX_MSI_VERSION:-$version}
   local name=qxsuite-$v-$arch.msi
   # wixl takes source paths relative to the folder it runs in.
-  (cd "$top" && wixl -a "$arch" -D Version="$v" -D Arch="$arch" -D OldRelease="${QX_MSI_OLD_RELEASE:-0}" \
+  (cd "$top" && bounded "$QX_LIMIT_PACKAGE" wixl -a "$arch" -D Version="$v" -D Arch="$arch" -D OldRelease="${QX_MSI_OLD_RELEASE:-0}" \
     -D BinDir="build/$preset/bin" -D SdkDir="build/$preset/sdk" -D SourceDir=. \
     -o "$out/$name" packaging/wix/qxsuite.wxs)
   # What wixl cannot express: the last-settings files the program writes
@@ -65,7 +67,7 @@ msi() {
   for row in "${rows[@]}"; do
     queries+=(-q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('${row%%|*}', 'Devset', '${row#*|}', 'INSTALLDIR', 2)")
   done
-  msibuild "$out/$name" "${queries[@]}"
+  bounded "$QX_LIMIT_PACKAGE" msibuild "$out/$name" "${queries[@]}"
   echo "package: $out/$name"
 }
 
