@@ -42,7 +42,7 @@ mkdir -p "$work/native"
 while read -r cmd src mode name; do
   s=0
   "$native/qxtconv" -q --driver-dir examples/driver --mode "$mode" "$cmd" "$src" "$work/native/$name" \
-    >/dev/null 2>"$work/native/$name.err" || s=$?
+    >"$work/native/$name.err" 2>&1 || s=$?
   echo "$s" >"$work/native/$name.status"
 done < <(example_jobs)
 
@@ -55,7 +55,7 @@ for winbin in "$@"; do
   while read -r cmd src mode name; do
     s=0
     bounded "$QX_LIMIT_WINE" scripts/wine-run "$winbin/qxtconv.exe" -q --mode "$mode" "$cmd" "$src" "$out/$name" \
-      >/dev/null 2>"$out/$name.err" || s=$?
+      >"$out/$name.err" 2>&1 || s=$?
     ns=$(cat "$work/native/$name.status")
     why=${refused["$cmd $src"]:-}
     if [ -n "$why" ]; then
