@@ -736,17 +736,23 @@ case_20() {
 
 case_21() {
   case_ "non-administrator"
-  probe start-limited "$exe" "QX-7100 GUI" && pid=$(get pid) && {
-    expect_box "$(msg "$IDS_NOT_ADMINISTRATOR")" error Error && ok "5001 for a user without administrator rights"
-    ended
-  } || echo "note: a token without administrator rights cannot be made here: ${R[*]}"
+  # The probe makes a token whose Administrators group is deny-only
+  # (CreateRestrictedToken; Wine has it) and starts the program with it: a
+  # program that cannot be started so is a failure, not a note.
+  if ! probe start-limited "$exe" "QX-7100 GUI"; then
+    fail "the program could not be started without administrator rights: ${R[*]}"
+    return
+  fi
+  pid=$(get pid)
+  expect_box "$(msg "$IDS_NOT_ADMINISTRATOR")" error Error && ok "5001 for a user without administrator rights"
+  ended
 }
 
 cases=${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 23 11 12 13 14 15 16 17 18 19 20 21}
 for n in $cases; do "case_$(printf %02d "$((10#$n))")"; done
 
 probe kill
-echo "screenshots: $(cd "$screens" && printf -- '%s ' *)"
+echo "screenshots: $(find "$screens" -mindepth 1 -maxdepth 1 -printf '%f ')"
 if [ "$failures" -gt 0 ]; then
   echo "gui end-to-end: $failures failures"
   exit 1
