@@ -88,7 +88,7 @@ if [[ "$presets" == *" native "* ]]; then
   done
   lintian_out=$work/lintian.txt
   if bounded "$QX_LIMIT_PACKAGE" lintian --fail-on error,warning --display-level '>=warning' "${debs[@]}" >"$lintian_out" 2>&1; then
-    ok "lintian: $(grep -c . "$lintian_out" || true) lines, no error or warning"
+    ok "lintian: $(grep -c . "$lintian_out") lines, no error or warning"
   else
     fail "lintian:"; cat "$lintian_out"
   fi
@@ -188,9 +188,9 @@ elif [[ "$presets" == *" native "* ]]; then
   fi
 
   step "host example against /usr"
-  if ! read -ra pcflags <<<"$(pkg-config --cflags --libs qxtconv)"; then
+  if ! pcflags=$(pkg-config --cflags --libs qxtconv); then
     fail "pkg-config qxtconv"
-  elif ! cc -Wall -Werror examples/host/host.c "${pcflags[@]}" -o "$work/host-pc" 2>"$work/host.err"; then
+  elif ! read -ra pcflags <<<"$pcflags" || ! cc -Wall -Werror examples/host/host.c "${pcflags[@]}" -o "$work/host-pc" 2>"$work/host.err"; then
     fail "host example with pkg-config: $(cat "$work/host.err")"
   fi
   "$work/host-pc" "$tpl" "$work/host-pc.xb3" >/dev/null && cmp -s "$work/ref.xb3" "$work/host-pc.xb3" &&
