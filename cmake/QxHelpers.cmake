@@ -88,16 +88,21 @@ function(qx_add_test)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
 endfunction()
 
-# qx_add_fuzzer(NAME name SOURCES ... LIBS ... [CORPUS dir] [RUNS n] [MAX_LEN bytes])
+# qx_add_fuzzer(NAME name SOURCES ... LIBS ... [CORPUS dir] [RUNS n] [MAX_LEN bytes]
+#               [MALLOC_LIMIT_MB mb])
 # Built only in the clang sanitizer configuration; CI runs each target for a
 # bounded number of inputs from its seed corpus.
 function(qx_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;CORPUS;RUNS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;CORPUS;RUNS;MAX_LEN;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
   if(NOT F_RUNS)
     set(F_RUNS 20000)
   endif()
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 65536)
+  endif()
+  # One allocation above this fails the run (default: the memory limit).
+  if(NOT F_MALLOC_LIMIT_MB)
+    set(F_MALLOC_LIMIT_MB 2048)
   endif()
   if(NOT QX_FUZZ)
     return()
@@ -111,7 +116,7 @@ function(qx_add_fuzzer)
   # New inputs go to a scratch folder of the build; seed folders are only read.
   set(work ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME})
   file(MAKE_DIRECTORY ${work})
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_len=${F_MAX_LEN} -rss_limit_mb=2048 -timeout=30 ${work} ${F_CORPUS}
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_len=${F_MAX_LEN} -rss_limit_mb=2048 -malloc_limit_mb=${F_MALLOC_LIMIT_MB} -timeout=30 ${work} ${F_CORPUS}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()

@@ -55,7 +55,8 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${QX_DEB_tools})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
     "${QX_DEB_qxtconv} ${exact}, ${QX_DEB_qxcaps} ${exact}, ${QX_PREVIEW_FONT_DEPENDS}")
-set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${QX_PACKAGE_DIR}/debian/conffiles ${QX_PACKAGE_DIR}/debian/postrm)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${QX_PACKAGE_DIR}/debian/conffiles ${QX_PACKAGE_DIR}/debian/postinst
+                                             ${QX_PACKAGE_DIR}/debian/postrm)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "label printer settings tool, converter and capabilities tools
 Command-line programs of the QX label printer suite: qxdevset-cli reads and

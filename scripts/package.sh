@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes every package into out/packages/:
-#   Debian packages of the portable build (CPack, from build/native):
+#   Debian packages of the portable build (CPack, from build/package: the
+#   native build without the switches made for tests):
 #     qxsuite-tools, libqxtconv1, libqxcaps1, libqxpreview1, libqxsuite-dev
 #   Windows installers (wixl, from build/win64 and build/win32):
 #     qxsuite-VERSION-x64.msi, qxsuite-VERSION-x86.msi
@@ -27,14 +28,14 @@ version=$(sed -n 's/^project(qxsuite VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package: no project version in CMakeLists.txt"; exit 1; }
 
 deb() {
-  configure native
-  cmake --build --preset native -j "$jobs" --target qxtconv-cli qxdevset-cli qxcaps-query qxprinter-sim \
+  configure package
+  cmake --build --preset package -j "$jobs" --target qxtconv-cli qxdevset-cli qxcaps-query qxprinter-sim \
     qxdrv-data qxtconv qxcaps qxpreview qxdrv qxdrv-example qxdevset_ENU qx-man
   local work
   work=$(mktemp -d /tmp/qx-cpack-XXXXXX)
   # shellcheck disable=SC2064
   trap "rm -rf '$work'" RETURN
-  (cd build/native && bounded "$QX_LIMIT_PACKAGE" cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
+  (cd build/package && bounded "$QX_LIMIT_PACKAGE" cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log"; echo "package: cpack failed"; return 1; }
   rm -f "$out"/*.deb
   mv "$work"/*.deb "$out/"

@@ -3,6 +3,7 @@
 #include "binary_file.h"
 #include "drivers.h"
 #include "package_writer.h"
+#include "qx/platform/ascii_text.h"
 
 namespace qx::conv {
 namespace {
@@ -12,14 +13,7 @@ std::string TemporaryDownloadPath(const std::string& packagePath) {
   return packagePath.substr(0, packagePath.rfind('.')) + ".XB3";
 }
 
-bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool SamePathIgnoringCase(const std::string& a, const std::string& b) { return qx::text::EqualNoCase(a, b); }
 
 // Packages a download file; an unreadable one has been reported by the
 // writer and fails the call with the general code.

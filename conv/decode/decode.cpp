@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "qx/conv/formats/transfer_layout.h"
+
 namespace qx::conv::decode {
 namespace {
 
@@ -182,8 +184,8 @@ LayoutSection ReadLayout(Bytes section) {
 
 DownloadHeader DecodeHeader(Bytes file) {
   DownloadHeader h;
-  if (file.size() < 128 || file[0] != 0x90 || file[1] != 0x80 || file[2] != '7' || file[3] != '2' ||
-      file[4] != '0') {
+  if (file.size() < conv::layout::kDownloadHeaderBytes ||
+      !std::equal(conv::layout::kDownloadMagic.begin(), conv::layout::kDownloadMagic.end(), file.begin())) {
     return h;
   }
   Cursor c(file);

@@ -4,19 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "qx/conv/formats/transfer_layout.h"
+
 namespace qx::conv::decode {
 namespace {
-
-// ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F"
-constexpr std::array<std::uint8_t, kJobPrefixBytes> kJobPrefix = {
-    0x1B, 0x25, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58, 0x40, 0x50, 0x4A, 0x4C, 0x20,
-    0x45, 0x4E, 0x54, 0x45, 0x52, 0x20, 0x4C, 0x41, 0x4E, 0x47, 0x55, 0x41, 0x47, 0x45,
-    0x3D, 0x50, 0x43, 0x4C, 0x0A, 0x1B, 0x0D, 0x21, 0x31, 0x32, 0x33, 0x35, 0x35, 0x46};
-// ESC "iFI" ESC "iFD"
-constexpr std::array<std::uint8_t, 8> kDownloadCommand = {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44};
-constexpr std::size_t kHeaderBytes = 128;
-constexpr std::size_t kBodyLengthAt = 16;
-
+using conv::layout::kBodyLengthAt;
+using conv::layout::kDownloadCommand;
+using conv::layout::kJobPrefix;
+constexpr std::size_t kHeaderBytes = conv::layout::kDownloadHeaderBytes;
 }  // namespace
 
 std::optional<Package> DecodePackage(Bytes file) {

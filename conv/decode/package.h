@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "cursor.h"
+#include "qx/conv/formats/transfer_layout.h"
 
 namespace qx::conv::decode {
 
-constexpr std::size_t kJobPrefixBytes = 42;
-constexpr std::size_t kMaxModelNameBytes = 64;
+constexpr std::size_t kJobPrefixBytes = conv::layout::kJobPrefix.size();
+constexpr std::size_t kMaxModelNameBytes = conv::layout::kMaxModelNameBytes;
 
 // Where the reading of a package stopped before the download file.
 enum class PackageFault {

@@ -40,11 +40,7 @@ CDownloadWriter::CDownloadWriter(const std::string& path, bool create)
 
 void CDownloadWriter::FillHeader() {
   header_.fill(0);
-  header_[0] = 0x90;
-  header_[1] = 0x80;
-  header_[2] = '7';
-  header_[3] = '2';
-  header_[4] = '0';
+  std::copy(layout::kDownloadMagic.begin(), layout::kDownloadMagic.end(), header_.begin());
 }
 
 void CDownloadWriter::Begin() {

@@ -9,10 +9,11 @@
 
 #include "binary_file.h"
 #include "context.h"
+#include "qx/conv/formats/transfer_layout.h"
 
 namespace qx::conv {
 
-inline constexpr std::size_t kDownloadHeaderSize = 128;
+inline constexpr std::size_t kDownloadHeaderSize = layout::kDownloadHeaderBytes;
 
 enum DownloadType : std::uint16_t {
   kTypeTemplate = 256,

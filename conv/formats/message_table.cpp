@@ -1,5 +1,6 @@
 #include "message_table.h"
 
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
 
 namespace qx::conv {
@@ -10,8 +11,6 @@ constexpr std::size_t kNumberBuffer = 260;
 constexpr std::size_t kTextBuffer = 1000;
 // A number of this many characters or more is not read.
 constexpr std::size_t kLongestNumber = 258;
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 class BodyBytes {
  public:
@@ -67,14 +66,7 @@ std::vector<std::uint16_t> DisplayWords(const std::string& text, const CCharCode
 
 }  // namespace
 
-bool IsSupportedPrinterId(std::string_view id) {
-  static constexpr char kId[] = "3237";
-  if (id.size() != 4) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (Upper(id[i]) != kId[i]) return false;
-  }
-  return true;
-}
+bool IsSupportedPrinterId(std::string_view id) { return qx::text::EqualNoCase(id, "3237"); }
 
 CMessageTable::CMessageTable(Context& ctx, const std::string& path) : doc_(ctx.profiles.Load(path)) {}
 

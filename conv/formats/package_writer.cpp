@@ -5,21 +5,16 @@
 #include <new>
 
 #include "binary_file.h"
+#include "qx/conv/formats/transfer_layout.h"
 #include "qx/platform/system_info.h"
 
 namespace qx::conv {
 namespace {
 
-// ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F"
-constexpr std::array<std::uint8_t, 42> kJobHeader = {
-    0x1B, 0x25, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58, 0x40, 0x50, 0x4A, 0x4C, 0x20,
-    0x45, 0x4E, 0x54, 0x45, 0x52, 0x20, 0x4C, 0x41, 0x4E, 0x47, 0x55, 0x41, 0x47, 0x45,
-    0x3D, 0x50, 0x43, 0x4C, 0x0A, 0x1B, 0x0D, 0x21, 0x31, 0x32, 0x33, 0x35, 0x35, 0x46};
-constexpr char kModelName[] = "QX-2400";  // written with its zero byte
-// ESC "iFI" ESC "iFD"
-constexpr std::array<std::uint8_t, 8> kDownloadCommand = {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44};
-
-constexpr std::size_t kHeaderSize = 128;
+using layout::kDownloadCommand;
+using layout::kJobPrefix;
+using layout::kModelName;
+constexpr std::size_t kHeaderSize = layout::kDownloadHeaderBytes;
 constexpr char kCaption[] = "qxtconv";
 
 }  // namespace
@@ -48,7 +43,7 @@ std::string ReadErrorMessage(const std::string& path) {
 std::vector<std::uint8_t> CPackageWriter::Prefix() {
   std::vector<std::uint8_t> out;
   out.reserve(kPackagePrefixSize);
-  for (std::uint8_t b : kJobHeader) out.push_back(b);
+  for (std::uint8_t b : kJobPrefix) out.push_back(b);
   for (char c : kModelName) out.push_back(static_cast<std::uint8_t>(c));  // with its zero byte
   if (out.size() % 2 != 0) out.push_back(0);
   for (std::uint8_t b : kDownloadCommand) out.push_back(b);

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "qx/conv/formats/transfer_layout.h"
+
 namespace qx::conv {
 
 // Job header, model name and download command: the 58 bytes before the
 // download file.
 inline constexpr std::size_t kPackagePrefixSize = 58;
+static_assert(kPackagePrefixSize == layout::kPackagePrefixBytes);
 
 // Where the package path reports an unreadable download file. Defaults to
 // the platform's library message (a message box on Windows, standard error

@@ -1,8 +1,13 @@
 // Merging of cairo's PDF documents: each part's cross-reference table gives
 // where its objects lie; every object is copied with its references
-// renumbered (the text before a stream is read token by token, the stream
-// itself is not read at all), then a new page tree, catalog, table and
+// renumbered. Only an object's head, the text before its stream, is read
+// into memory and token by token; the stream's bytes go from the part to
+// the output in blocks, unread. Then a new page tree, catalog, table and
 // trailer follow.
+//
+// Every size comes from the part itself and is bounded by its length: a
+// damaged table cannot make the merge hold more than a small multiple of
+// the part in memory.
 #include "pdf_merge.h"
 
 #include <algorithm>
@@ -16,6 +21,19 @@ namespace {
 
 // Parts with more objects than this are refused (a page takes some ten).
 constexpr std::uint64_t kMaxObjects = std::uint64_t{1} << 26;
+// The fewest bytes an object takes in a part ("1 0 obj\nnull\nendobj\n"
+// and more): object numbers beyond the part's length over this are refused.
+constexpr std::uint64_t kMinObjectBytes = 8;
+// The fewest bytes of one cross-reference entry as the lexer reads it
+// ("0 0 f" and a blank); the standard form takes 20.
+constexpr std::uint64_t kMinEntryBytes = 6;
+// Streams are copied in blocks of this size.
+constexpr std::size_t kCopyBlock = std::size_t{1} << 16;
+// An object's head is first read in this many bytes, then in twice as many
+// until its stream or end is seen.
+constexpr std::size_t kFirstHead = 4096;
+// How far before an object's end its stream's "endstream" is looked for.
+constexpr std::size_t kStreamTail = 256;
 // The end of a part that holds "startxref", its offset and "%%EOF".
 constexpr std::size_t kTailBytes = 1024;
 
@@ -130,19 +148,39 @@ struct Part {
   std::vector<std::uint32_t> renumbered;  // new number by old; 0: not copied
   std::vector<char> used;                 // by page
 
+  std::uint64_t length = 0;  // of the whole part
+
   bool Has(std::uint64_t n) const { return n > 0 && n < begin.size() && begin[n] != 0; }
-  // Reads object `n` into `text`; it must begin with its own number. `at`
-  // is then where the number ends.
-  bool Object(std::uint32_t n, std::string& text, std::size_t& at, std::string& error) const {
+  // Reads the head of object `n` into `text`: its bytes up to and with the
+  // keyword "stream" or "endobj", or all of them when neither comes. The
+  // object must begin with its own number; `at` is then where the number
+  // ends. `keyword` is the closing keyword's token (kEnd when none).
+  bool Head(std::uint32_t n, std::string& text, std::size_t& at, Token& keyword, std::string& error) const {
     const std::string which = "object " + std::to_string(n) + " of a part";
-    if (!ReadAt(file, begin[n], end[n] - begin[n], text)) return Fail(error, "cannot read " + which);
-    Lexer lex(text);
-    const Token number = lex.Next(), gen = lex.Next(), obj = lex.Next();
-    if (number.kind != Token::kInteger || number.value != n || gen.kind != Token::kInteger ||
-        !obj.Is(Token::kKeyword, "obj"))
-      return Fail(error, which + " is not where its table says");
-    at = number.end;
-    return true;
+    const std::uint64_t size = end[n] - begin[n];
+    for (std::uint64_t want = std::min<std::uint64_t>(size, kFirstHead);; want = std::min(size, want * 2)) {
+      if (!ReadAt(file, begin[n], want, text)) return Fail(error, "cannot read " + which);
+      Lexer lex(text);
+      const Token number = lex.Next(), gen = lex.Next(), obj = lex.Next();
+      if (number.kind != Token::kInteger || number.value != n || gen.kind != Token::kInteger ||
+          !obj.Is(Token::kKeyword, "obj")) {
+        if (want < size && obj.end == text.size()) continue;  // the first tokens run past the block
+        return Fail(error, which + " is not where its table says");
+      }
+      at = number.end;
+      keyword = Token{};
+      for (Token t = lex.Next(); t.kind != Token::kEnd; t = lex.Next()) {
+        // A token that touches the block's end may go on past it.
+        if (t.end == text.size() && want < size) break;
+        if (t.kind == Token::kError) break;
+        if (t.Is(Token::kKeyword, "stream") || t.Is(Token::kKeyword, "endobj")) {
+          keyword = t;
+          text.resize(t.end);
+          return true;
+        }
+      }
+      if (want == size) return true;
+    }
   }
 };
 
@@ -175,7 +213,10 @@ bool LoadTable(Part& p, std::uint64_t at, std::uint64_t size, std::string& error
   Token t = lex.Next();
   while (t.kind == Token::kInteger) {
     const Token count = lex.Next();
-    if (count.kind != Token::kInteger || t.value + count.value > kMaxObjects)
+    // Object numbers are bounded by the part's length, a section's entries
+    // by the table's: no allocation beyond a small multiple of the part.
+    if (count.kind != Token::kInteger || t.value + count.value > kMaxObjects ||
+        t.value + count.value > p.length / kMinObjectBytes + 1 || count.value > text.size() / kMinEntryBytes)
       return Fail(error, "a cross-reference section is damaged");
     if (p.begin.size() < t.value + count.value) {
       p.begin.resize(t.value + count.value, 0);
@@ -220,6 +261,7 @@ bool Load(Part& p, std::string& error) {
   const off_t length = ftello(p.file);
   if (length < 16) return Fail(error, "a part is empty");
   const auto size = static_cast<std::uint64_t>(length);
+  p.length = size;
   std::string head, tail;
   if (!ReadAt(p.file, 0, std::min<std::uint64_t>(size, 16), head) || head.rfind("%PDF-", 0) != 0)
     return Fail(error, "a part is no PDF document");
@@ -247,11 +289,12 @@ bool Load(Part& p, std::string& error) {
   std::string text;
   std::size_t body = 0;
   std::uint64_t pages = 0;
-  if (!p.Object(p.root, text, body, error)) return false;
+  Token closing;
+  if (!p.Head(p.root, text, body, closing, error)) return false;
   if (!FindRef(text, "/Pages", pages) || !p.Has(pages))
     return Fail(error, "a part's catalog names no page tree");
   p.pages = static_cast<std::uint32_t>(pages);
-  if (!p.Object(p.pages, text, body, error)) return false;
+  if (!p.Head(p.pages, text, body, closing, error)) return false;
   // A flat tree: the kids are the pages, as many as the count says.
   Lexer tree(text, body);
   std::uint64_t count = 0;
@@ -280,39 +323,6 @@ bool Load(Part& p, std::string& error) {
   return true;
 }
 
-// Appends object `n` of `p` to `out` under its new number, its references
-// renumbered; a stream and what follows it are copied as they are.
-bool Copy(const Part& p, std::uint32_t n, std::string& out, std::string& error) {
-  std::string text;
-  std::size_t copied = 0;
-  if (!p.Object(n, text, copied, error)) return false;
-  Lexer lex(text, copied);
-  out += std::to_string(p.renumbered[n]);
-  Token before, last;  // the two tokens before the current one
-  for (;;) {
-    const Token t = lex.Next();
-    if (t.kind == Token::kEnd || t.kind == Token::kError)
-      return Fail(error, "object " + std::to_string(n) + " of a part is damaged");
-    if (t.Is(Token::kKeyword, "R") && before.kind == Token::kInteger && last.kind == Token::kInteger) {
-      const std::uint64_t to = before.value;
-      if (to >= p.renumbered.size() || p.renumbered[to] == 0 || last.value != 0)
-        return Fail(error, "object " + std::to_string(n) + " of a part refers to no object it keeps");
-      out.append(text, copied, before.begin - copied);
-      out += std::to_string(p.renumbered[to]);
-      copied = before.end;
-    }
-    if (t.Is(Token::kKeyword, "stream") || t.Is(Token::kKeyword, "endobj")) {
-      if (t.text == "stream" && text.find("endstream", t.end) == std::string::npos)
-        return Fail(error, "a stream of a part has no end");
-      out.append(text, copied, std::string::npos);
-      if (out.back() != '\n' && out.back() != '\r') out += '\n';
-      return true;
-    }
-    before = last;
-    last = t;
-  }
-}
-
 // The merged document goes to the sink in blocks; its length so far gives
 // the offsets of its table.
 class Output {
@@ -334,6 +344,61 @@ class Output {
   std::uint64_t written_ = 0;
   bool ok_ = true;
 };
+
+// Appends object `n` of `p` to `o` under its new number, its references
+// renumbered; a stream and what follows it are copied from the part as
+// they are, in blocks.
+bool Copy(const Part& p, std::uint32_t n, Output& o, std::string& error) {
+  const std::string damaged = "object " + std::to_string(n) + " of a part is damaged";
+  std::string text;
+  std::size_t copied = 0;
+  Token keyword;
+  if (!p.Head(n, text, copied, keyword, error)) return false;
+  if (keyword.kind == Token::kEnd) return Fail(error, damaged);
+  std::string& out = o.Buffer();
+  Lexer lex(text, copied);
+  out += std::to_string(p.renumbered[n]);
+  Token before, last;  // the two tokens before the current one
+  for (Token t = lex.Next(); t.begin < keyword.begin; t = lex.Next()) {
+    if (t.kind == Token::kEnd || t.kind == Token::kError) return Fail(error, damaged);
+    if (t.Is(Token::kKeyword, "R") && before.kind == Token::kInteger && last.kind == Token::kInteger) {
+      const std::uint64_t to = before.value;
+      if (to >= p.renumbered.size() || p.renumbered[to] == 0 || last.value != 0)
+        return Fail(error, "object " + std::to_string(n) + " of a part refers to no object it keeps");
+      out.append(text, copied, before.begin - copied);
+      out += std::to_string(p.renumbered[to]);
+      copied = before.end;
+    }
+    before = last;
+    last = t;
+  }
+  out.append(text, copied, std::string::npos);
+
+  // The rest of the object: a stream's bytes and "endstream endobj", or the
+  // blanks after "endobj".
+  std::uint64_t from = p.begin[n] + text.size();
+  const std::uint64_t to = p.end[n];
+  if (keyword.text == "stream") {
+    std::string tail;
+    const std::uint64_t tailAt = std::max(from, to - std::min<std::uint64_t>(to - from, kStreamTail));
+    if (!ReadAt(p.file, tailAt, to - tailAt, tail))
+      return Fail(error, "cannot read object " + std::to_string(n) + " of a part");
+    if (tail.find("endstream") == std::string::npos) return Fail(error, "a stream of a part has no end");
+  }
+  char lastByte = text.back();
+  std::string block;
+  while (from < to) {
+    const std::uint64_t take = std::min<std::uint64_t>(to - from, kCopyBlock);
+    if (!ReadAt(p.file, from, take, block))
+      return Fail(error, "cannot read object " + std::to_string(n) + " of a part");
+    out += block;
+    lastByte = block.back();
+    from += take;
+    if (!o.Flush(false)) return Fail(error, "cannot write the document");
+  }
+  if (lastByte != '\n' && lastByte != '\r') out += '\n';
+  return true;
+}
 
 }  // namespace
 
@@ -383,7 +448,7 @@ bool MergePdf(const std::vector<std::FILE*>& parts, const std::vector<PageSource
     for (std::uint32_t n : p.inOrder) {
       if (n == p.pages || p.renumbered[n] == 0) continue;
       offsets[p.renumbered[n]] = o.Offset();
-      if (!Copy(p, n, o.Buffer(), error)) return false;
+      if (!Copy(p, n, o, error)) return false;
       if (!o.Flush(false)) return Fail(error, "cannot write the document");
     }
   }

@@ -13,6 +13,7 @@
 #include "page_recording.h"
 #include "pdf_merge.h"
 #include "qx/platform/file_replace.h"
+#include "qx/platform/files.h"
 
 namespace qx::conv::preview {
 
@@ -23,7 +24,7 @@ constexpr double kPointsPerDot = 72.0 / kPrinterDpi;
 // One part: a PDF surface writing to its own temporary file.
 class SheetPart {
  public:
-  SheetPart() : file_(std::tmpfile()) {
+  SheetPart() : file_(OpenScratchFile()) {
     if (file_ == nullptr) return;
     pdf_ = cairo_pdf_surface_create_for_stream(Append, this, 1, 1);
     // PDF 1.4 has a plain cross-reference table, which the merge reads;
@@ -84,7 +85,7 @@ class SheetPart {
     return false;
   }
   bool Failed(std::string& error) const {
-    if (file_ == nullptr) return Fail(error, "cannot make a temporary file for the PDF");
+    if (file_ == nullptr) return !Fail(error, "cannot make a temporary file for the PDF");
     const cairo_status_t status = cairo_surface_status(pdf_);
     if (status == CAIRO_STATUS_SUCCESS) return false;
     return !Fail(error, std::string("cannot make the PDF: ") + cairo_status_to_string(status));

@@ -12,7 +12,8 @@ bool StdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 std::optional<std::u16string> StartupHint() {
-  const char* host = std::getenv("QX_HOST");
+  // As the platform reads it (secure_getenv).
+  const char* host = ::secure_getenv("QX_HOST");
   if (host == nullptr || *host == '\0') {
     return u"Hint: without QX_HOST the printers (CUPS), locale and rights are this system's own; to describe "
            u"a host by hand, set QX_HOST to a host description file (example: examples/host.ini).";

@@ -79,4 +79,20 @@ std::optional<ScannedNumber> ScanDecimal(std::string_view text, std::size_t from
 
 std::optional<ScannedNumber> ScanHex(std::string_view text, std::size_t from) { return Scan(text, from, 16); }
 
+PortNumber ParsePortNumber(std::string_view text) {
+  PortNumber p;
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    p.fault = PortNumber::Fault::kNotANumber;
+    return p;
+  }
+  unsigned value = 0;
+  for (char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+  if (value < 1 || value > 65535) {
+    p.fault = PortNumber::Fault::kOutOfRange;
+    return p;
+  }
+  p.value = static_cast<std::uint16_t>(value);
+  return p;
+}
+
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include "host.h"
 #include "qx/platform/ascii_text.h"
 #include "qx/platform/files.h"
+#include "qx/platform/number_scan.h"
 
 namespace qx::host {
 namespace {
@@ -78,12 +79,10 @@ std::optional<SocketTarget> ParseSocketUri(std::string_view uri, std::string* er
   }
   if (target.host.empty() || target.host.find('@') != std::string::npos) return fail("names no host");
   if (!portText.empty()) {
-    if (portText.size() > 5 ||
-        !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return fail("has a port that is not a number");
-    }
-    target.port = std::stoi(std::string(portText));
-    if (target.port < 1 || target.port > 65535) return fail("has a port outside 1-65535");
+    const PortNumber port = ParsePortNumber(portText);
+    if (port.fault == PortNumber::Fault::kNotANumber) return fail("has a port that is not a number");
+    if (port.fault == PortNumber::Fault::kOutOfRange) return fail("has a port outside 1-65535");
+    target.port = port.value;
   }
   return target;
 }

@@ -45,6 +45,18 @@ bool ReadLink(const NativePath& path, std::string& text) {
   }
 }
 
+// The rights a file gets from a folder shared by a group: in a folder with
+// the set-group-ID bit and write for its group (the settings tool's folder
+// of an installed system is one, group lpadmin), files are made readable
+// and writable by that group whatever the writer's umask, so that every
+// member can read and replace what another member wrote.
+mode_t SharedFolderBits(const NativePath& file) {
+  const NativePath folder = file.has_parent_path() ? file.parent_path() : NativePath(".");
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  return (st.st_mode & S_ISGID) != 0 && (st.st_mode & S_IWGRP) != 0 ? (S_IRGRP | S_IWGRP) : 0;
+}
+
 }  // namespace
 
 NativePath FromAnsi(const std::string& path) { return NativePath(path); }
@@ -128,6 +140,14 @@ bool TempFile::Create(const NativePath& path, bool ownerOnly, bool& taken) {
   taken = fd < 0 && errno == EEXIST;
   if (fd < 0) return false;
   handle_ = fd;
+  // A new file (no original to take rights from): a shared folder's group
+  // rights on top of what the umask left.
+  if (const mode_t shared = ownerOnly ? 0 : SharedFolderBits(path); shared != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & shared) != shared) {
+      (void)::fchmod(fd, (st.st_mode & 07777) | shared);
+    }
+  }
   return true;
 }
 
@@ -161,14 +181,18 @@ bool TempFile::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::s
   return true;
 }
 
-// The owner and group can only be given back by a privileged process; the
-// mode bits always. The set-user-ID, set-group-ID and sticky bits are kept
-// only together with the owner: on a file that now belongs to the writer
-// they would hand the writer's identity to whoever runs it.
+// The owner can only be given back by a privileged process; the group also
+// by an owner who belongs to it; the mode bits always. The set-user-ID,
+// set-group-ID and sticky bits are kept only together with the owner: on a
+// file that now belongs to the writer they would hand the writer's
+// identity to whoever runs it. In a shared folder (SharedFolderBits) the
+// group keeps read and write.
 bool TempFile::TakeOver(const Original& original) {
   const int fd = Fd(handle_);
   const bool ownerKept = ::fchown(fd, original.owner, original.group) == 0;
-  const mode_t mode = static_cast<mode_t>(original.mode) & (ownerKept ? 07777 : 0777);
+  if (!ownerKept) (void)::fchown(fd, static_cast<uid_t>(-1), original.group);
+  const mode_t mode =
+      (static_cast<mode_t>(original.mode) & (ownerKept ? 07777 : 0777)) | SharedFolderBits(original.path);
   return ::fchmod(fd, mode) == 0;
 }
 

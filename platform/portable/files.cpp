@@ -79,3 +79,37 @@ std::optional<FileStamp> StatFile(const std::string& path) {
 }
 
 }  // namespace qx
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace qx {
+
+std::FILE* OpenScratchFile() {
+  // temp_directory_path honours TMPDIR (read only when the process is not
+  // running with raised rights) and falls back to /tmp.
+  std::error_code ec;
+  const std::string dir = std::filesystem::temp_directory_path(ec).string();
+  if (ec) return nullptr;
+  int fd = -1;
+#ifdef O_TMPFILE
+  // An unnamed file in the folder: nothing to remove, even after a kill.
+  fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    // File systems without unnamed files: a private name, removed at once.
+    std::string pattern = dir + "/.qx-scratch-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    static_cast<void>(::unlink(pattern.c_str()));
+  }
+  std::FILE* f = ::fdopen(fd, "w+b");
+  if (f == nullptr) static_cast<void>(::close(fd));
+  return f;
+}
+
+}  // namespace qx

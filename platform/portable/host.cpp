@@ -19,7 +19,9 @@ bool g_declared = false;
 std::unique_ptr<std::string> g_origin;
 
 profile::Document LoadDescription() {
-  const char* path = std::getenv("QX_HOST");
+  // Not taken from the environment of a set-user-ID or otherwise privileged
+  // process (secure_getenv): its caller must not choose what it reads.
+  const char* path = ::secure_getenv("QX_HOST");
   g_declared = path != nullptr && *path != '\0';
   g_origin = std::make_unique<std::string>(g_declared ? std::string("QX_HOST=") + path : std::string());
   if (!g_declared) return profile::Document{};

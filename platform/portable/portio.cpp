@@ -51,6 +51,7 @@
 #include "cups.h"
 #include "device_uri.h"
 #include "host.h"
+#include "qx/platform/ascii_text.h"
 #include "qx/platform/number_scan.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/utf8.h"
@@ -78,12 +79,9 @@ std::optional<Endpoint> ParseTcp(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   std::string host(text.substr(0, colon));
   std::string_view portText = text.substr(colon + 1);
-  if (portText.empty() || portText.size() > 5 ||
-      !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  int port = std::stoi(std::string(portText));
-  if (port < 1 || port > 65535) return std::nullopt;
+  const qx::PortNumber parsed = qx::ParsePortNumber(portText);
+  if (parsed.fault != qx::PortNumber::Fault::kNone) return std::nullopt;
+  const int port = parsed.value;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
   Endpoint ep;
@@ -399,21 +397,13 @@ class Connection {
   EndpointKind kind_ = EndpointKind::Unix;
 };
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The process-wide connections by port name (upper case). Never destroyed, so
 // a transfer on another thread at exit cannot find it gone.
 std::shared_ptr<Connection> ConnectionFor(const std::string& port) {
   static auto* mutex = new std::mutex;
   static auto* connections = new std::map<std::string, std::shared_ptr<Connection>>;
   std::lock_guard lock(*mutex);
-  auto& slot = (*connections)[UpperAscii(port)];
+  auto& slot = (*connections)[qx::text::Upper(port)];
   if (!slot) slot = std::make_shared<Connection>();
   return slot;
 }

@@ -3,7 +3,10 @@
 // From the system: the user administers printers when the process runs as
 // root or belongs to the group "lpadmin" (the group CUPS lets manage
 // printers), as its primary or a supplementary group.
-// From a host description: [Host] Administrator=1.
+// With a host description: [Host] Administrator=1 says yes only for an
+// account that administers printers anyway (a description can take the
+// right away, never grant it), unless the build was made for tests with
+// QX_HOST_GRANTS_RIGHTS, where the description alone decides.
 #include "qx/platform/rights.h"
 
 #include <grp.h>
@@ -33,9 +36,13 @@ bool InAdminGroup() {
 
 }  // namespace
 
+bool HostDescriptionGrantsRights() { return QX_HOST_GRANTS_RIGHTS != 0; }
+
 bool IsUserAdministrator() {
-  if (host::Declared()) return host::Integer("Host", "Administrator", 0) != 0;
-  return ::geteuid() == 0 || InAdminGroup();
+  const bool account = ::geteuid() == 0 || InAdminGroup();
+  if (!host::Declared()) return account;
+  const bool declared = host::Integer("Host", "Administrator", 0) != 0;
+  return declared && (account || HostDescriptionGrantsRights());
 }
 
 }  // namespace qx

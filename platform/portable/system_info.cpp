@@ -36,7 +36,9 @@ std::uint16_t AnsiCodePage() {
 // the build was configured (QX_DEFAULT_DRIVER_DIR).
 std::string PrinterDriverDirectory() {
   std::string dir;
-  if (const char* env = std::getenv("QX_DRIVER_DIR"); env != nullptr && *env != '\0') {
+  // secure_getenv: a privileged (set-user-ID) process loads no library from
+  // a folder its caller names.
+  if (const char* env = ::secure_getenv("QX_DRIVER_DIR"); env != nullptr && *env != '\0') {
     dir = env;
   } else if (host::Declared()) {
     dir = host::String("Host", "DriverDirectory", "");

@@ -63,8 +63,7 @@ std::uint32_t LogicalDriveMask() {
   }
   for (const auto& name : host::Description().SectionNames()) {
     if (name.size() != 7) continue;
-    char letter = name[6];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = qx::text::AsciiUpper(name[6]);
     if (letter >= 'A' && letter <= 'Z' && qx::text::EqualNoCase(name, Section(letter)))
       mask |= 1u << (letter - 'A');
   }

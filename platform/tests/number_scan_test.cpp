@@ -58,5 +58,25 @@ TEST(Scan, StartsAtOffset) {
   EXPECT_FALSE(ScanDecimal("12", 5));
 }
 
+// Port numbers of port names and device URIs: digits only, 1-65535.
+TEST(Scan, PortNumbers) {
+  using Fault = PortNumber::Fault;
+  const struct {
+    const char* text;
+    Fault fault;
+    std::uint16_t value;
+  } rows[] = {
+      {"9100", Fault::kNone, 9100},     {"1", Fault::kNone, 1},         {"65535", Fault::kNone, 65535},
+      {"00080", Fault::kNone, 80},      {"0", Fault::kOutOfRange, 0},   {"65536", Fault::kOutOfRange, 0},
+      {"99999", Fault::kOutOfRange, 0}, {"", Fault::kNotANumber, 0},    {"123456", Fault::kNotANumber, 0},
+      {"+80", Fault::kNotANumber, 0},   {" 80", Fault::kNotANumber, 0}, {"80a", Fault::kNotANumber, 0},
+  };
+  for (const auto& r : rows) {
+    const PortNumber p = ParsePortNumber(r.text);
+    EXPECT_EQ(p.fault, r.fault) << r.text;
+    EXPECT_EQ(p.value, r.value) << r.text;
+  }
+}
+
 }  // namespace
 }  // namespace qx

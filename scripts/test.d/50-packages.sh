@@ -6,7 +6,8 @@
 # - Debian packages (native): lintian; then, as root (CI's machine is thrown
 #   away), dpkg -i, every program's --version and manual page, the installed
 #   programs at work with no build tree (capabilities query, a conversion,
-#   the settings tool's own folder, the CUPS suite's list/get/apply), the host
+#   the settings tool's own folder, the CUPS suite's list/get/apply, accounts
+#   other than root: 50-packages.d/users.sh), the host
 #   example built against /usr with pkg-config and with CMake, and a purge
 #   that leaves nothing behind;
 # - the x64 installer (win64) under Wine in a fresh prefix: silent install,
@@ -187,6 +188,13 @@ elif [[ "$presets" == *" native "* ]]; then
     fail "CUPS suite:"; tail -20 "$work/cups.log"
   fi
 
+  step "accounts other than root: a printer administrator, and a user who is not one"
+  if bash scripts/test.d/50-packages.d/users.sh "$work" >"$work/users.log" 2>&1; then
+    sed -n 's/^users: ok: /packages: ok: /p' "$work/users.log"
+  else
+    fail "accounts other than root:"; cat "$work/users.log"
+  fi
+
   step "host example against /usr"
   if ! pcflags=$(pkg-config --cflags --libs qxtconv); then
     fail "pkg-config qxtconv"
@@ -218,6 +226,7 @@ elif [[ "$presets" == *" native "* ]]; then
   for d in /etc/qx /var/lib/qx /usr/share/qx /usr/lib/x86_64-linux-gnu/qx /usr/lib/x86_64-linux-gnu/cmake/qxtconv; do
     [ -e "$d" ] && left+=("$d")
   done
+  dpkg-statoverride --list /var/lib/qx/devset >/dev/null 2>&1 && left+=("stat override of /var/lib/qx/devset")
   [ ${#left[@]} -eq 0 ] && ok "purge left nothing" || fail "left after purge: ${left[*]}"
 fi
 

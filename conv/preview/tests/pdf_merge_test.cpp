@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +83,14 @@ std::FILE* Part(const std::string& name, int pages, int width, bool picture = fa
   cairo_surface_destroy(pdf);
   if (std::fflush(f) != 0) ADD_FAILURE() << "cannot write a part";
   return f;
+}
+
+// `pdf` with the last "endstream" of its objects renamed, so that its
+// stream has no end.
+std::string WithoutStreamEnd(std::string pdf) {
+  const std::size_t at = pdf.rfind("endstream");
+  if (at != std::string::npos) pdf.replace(at, 9, "endstreax");
+  return pdf;
 }
 
 struct Parts {
@@ -204,6 +213,14 @@ TEST(PdfMerge, Refusals) {
            good.substr(good.rfind("startxref")),
        "the part is updated or encrypted (/Prev)"},
       {shifted, "is not where its table says"},
+      // Tables that claim more objects than the part could hold: refused
+      // before anything is allocated for them.
+      {good.substr(0, good.rfind("\nxref\n") + 1) + "xref\n0 33554432\n" + good.substr(good.rfind("trailer")),
+       "a cross-reference section is damaged"},
+      {good.substr(0, good.rfind("\nxref\n") + 1) + "xref\n60000000 1\n0000000009 00000 n \n" +
+           good.substr(good.rfind("trailer")),
+       "a cross-reference section is damaged"},
+      {WithoutStreamEnd(good), "a stream of a part has no end"},
   };
   for (const Bad& b : bad) {
     std::string copy = b.bytes;
@@ -223,16 +240,21 @@ TEST(PdfMerge, Refusals) {
   EXPECT_FALSE(error.empty());
 }
 
+// The example shelf label's download file, converted into `dir` as t.xb3.
+std::vector<std::uint8_t> ShelfLabel(TempDir& dir) {
+  Context ctx;
+  InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver");
+  const std::string xb3 = dir.File("t.xb3");
+  ConvertTemplate(ctx, std::string(QX_SOURCE_DIR) + "/examples/templates/shelf-label.ltx", xb3);
+  return ReadBytes(xb3);
+}
+
 // A sheet with a page never added is not written: the file it would
 // replace stays as it was and nothing is left beside it. With the page, it
 // is written, one page per index, whatever part took each.
 TEST(ProofSheetFile, WrittenWholeOrNotAtAll) {
   TempDir dir;
-  Context ctx;
-  InitializeLibrary(ctx, "", std::string(QX_SOURCE_DIR) + "/examples/driver");
-  const std::string xb3 = dir.File("t.xb3");
-  ConvertTemplate(ctx, std::string(QX_SOURCE_DIR) + "/examples/templates/shelf-label.ltx", xb3);
-  const std::vector<std::uint8_t> download = ReadBytes(xb3);
+  const std::vector<std::uint8_t> download = ShelfLabel(dir);
   const std::string path = dir.File("proof.pdf");
   dir.Write("proof.pdf", "the old proof");
 
@@ -260,6 +282,37 @@ TEST(ProofSheetFile, WrittenWholeOrNotAtAll) {
   EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
   EXPECT_EQ(Shell("qpdf --check " + path, status).find("WARNING"), std::string::npos);
   EXPECT_EQ(status, 0);
+}
+
+// The parts are scratch files in the user's temporary folder: with TMPDIR
+// naming a folder that does not exist, no part can be made and the sheet
+// says so; the file it would replace stays.
+TEST(ProofSheetFile, PartsGoToTheTemporaryFolder) {
+  TempDir dir;
+  PageDrawing page;
+  ASSERT_TRUE(DrawPage(ShelfLabel(dir), Options{}, page).ok);
+  const std::string path = dir.File("proof.pdf");
+  dir.Write("proof.pdf", "the old proof");
+
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ASSERT_EQ(setenv("TMPDIR", dir.File("no-such-folder").c_str(), 1), 0);
+  std::string error;
+  bool added = false;
+  {
+    ProofSheet sheet(1);
+    added = sheet.Add(0, 0, page, error);
+    if (added) {
+      EXPECT_FALSE(sheet.Write(path, error));
+    }
+  }
+  if (old != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_NE(error.find("temporary"), std::string::npos) << error;
+  EXPECT_EQ(qx::test::ReadFileText(path), "the old proof");
 }
 
 }  // namespace

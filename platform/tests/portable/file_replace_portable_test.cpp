@@ -1,4 +1,5 @@
 // Pipes, devices and permissions on POSIX systems.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "qx/platform/clock.h"
+#include "qx/platform/file_lock.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
 #include "qx/testing/temp_folder.h"
@@ -93,6 +96,60 @@ TEST_F(FileReplacePosix, SpecialModeBitsStayOnlyWithTheOwner) {
     EXPECT_EQ(st.st_mode & 07777, c.expected);
     EXPECT_EQ(st.st_uid, c.owner);
   }
+}
+
+// A folder shared by a group (set-group-ID, group may write: the settings
+// tool's folder of an installed system, group lpadmin): whatever the
+// writer's umask, files made or replaced there stay readable and writable
+// by the group, and another member can take the lock and replace a file
+// that a first member made, with neither the lock file's nor the file's
+// write right. Elsewhere the umask rules. Needs root to act as two users.
+TEST_F(FileReplacePosix, SharedGroupFolderKeepsFilesUsableByEveryMember) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr gid_t kGroup = 65534;
+  constexpr uid_t kMember = 65534;
+  const std::string shared = Path("shared");
+  const std::string plain = Path("plain");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(plain.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(shared.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+  ASSERT_EQ(::chmod(folder_.Root().c_str(), 0755), 0);
+  const mode_t umask = ::umask(077);
+  struct Restore {
+    mode_t mask;
+    ~Restore() { ::umask(mask); }
+  } restore{umask};
+  auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const std::string file = shared + "/qxdevset_QX-7100.ini";
+  ASSERT_TRUE(ReplaceFileContents(plain + "/new.ini", "x"));
+  EXPECT_EQ(modeOf(plain + "/new.ini"), 0600u);  // the umask, elsewhere
+  ASSERT_TRUE(ReplaceFileContents(file, "by root"));
+  EXPECT_EQ(modeOf(file), 0660u);
+  IClock& clock = SystemClock();
+  { ASSERT_NE(LockFileFor(std::u16string(file.begin(), file.end()), clock, 0), nullptr); }
+  EXPECT_EQ(modeOf(file + ".lock"), 0644u);  // no one but root may write it
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kGroup) == 0 && ::setuid(kMember) == 0;
+    const auto lock = LockFileFor(std::u16string(file.begin(), file.end()), clock, 0);
+    ::_exit(!dropped ? 2 : lock == nullptr ? 3 : ReplaceFileContents(file, "by a member") ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop rights, 3: no lock, 4: no replacement";
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kMember);
+  EXPECT_EQ(st.st_gid, kGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(test::ReadFileText(file), "by a member");
 }
 
 // Symbolic links stay links whether or not their file exists; a hard link is

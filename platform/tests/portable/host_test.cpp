@@ -72,6 +72,16 @@ class HostDescription : public ::testing::Test {
     host::Reload();
   }
   static void Use(std::string_view text) { host::Use(profile::Document::Parse(text)); }
+  // What the account itself is, without a description.
+  static bool AccountAdministers() {
+    ::unsetenv("QX_HOST");
+    host::Reload();
+    const bool account = IsUserAdministrator();
+    Use(kHost);
+    return account;
+  }
+  // What Administrator=1 of a description gives this account in this build.
+  static bool DeclaredAdministrator() { return HostDescriptionGrantsRights() || AccountAdministers(); }
 };
 
 TEST_F(HostDescription, PrintersInFileOrderWithDriverPortAndAttributes) {
@@ -95,6 +105,7 @@ TEST_F(HostDescription, PrintersInFileOrderWithDriverPortAndAttributes) {
 }
 
 TEST_F(HostDescription, RegistryLocaleRightsAndCodePage) {
+  const bool declared = DeclaredAdministrator();
   auto id =
       ReadMachineString(u"software\\Corvell Industries, Ltd.\\Qintal\\Driver\\3.0\\QX-7100", u"modelid");
   ASSERT_TRUE(id);
@@ -106,8 +117,24 @@ TEST_F(HostDescription, RegistryLocaleRightsAndCodePage) {
   EXPECT_EQ(UserLocaleAbbreviation(), std::u16string(u"DEU"));
   EXPECT_EQ(SystemLocaleAbbreviation(), std::u16string(u"ENU"));
   EXPECT_TRUE(DesktopIsRightToLeft());
-  EXPECT_TRUE(IsUserAdministrator());
+  EXPECT_EQ(IsUserAdministrator(), declared);
   EXPECT_EQ(AnsiCodePage(), 1250);
+}
+
+// Release builds: a description cannot make an account an administrator
+// that is not one (root and lpadmin members are; every other account is
+// refused whatever QX_HOST says). Test builds let it, for the suites that
+// run as any user.
+TEST_F(HostDescription, AdministratorOnlyWhereTheAccountIsOneUnlessBuiltForTests) {
+  const bool account = AccountAdministers();
+  EXPECT_EQ(IsUserAdministrator(), account || HostDescriptionGrantsRights());
+  Use("[Host]\nAdministrator=0\n");
+  EXPECT_FALSE(IsUserAdministrator());  // taking the right away always works
+  if (account || HostDescriptionGrantsRights()) {
+    GTEST_SKIP() << "the account administers printers, or this build lets a description grant it";
+  }
+  Use("[Host]\nAdministrator=1\n");
+  EXPECT_FALSE(IsUserAdministrator());
 }
 
 TEST_F(HostDescription, DrivesWithTypeLabelAndUnreadableVolumes) {
@@ -171,6 +198,7 @@ TEST_F(HostDescription, GarbageFilesGiveAnEmptyOrPartialHostWithoutFailing) {
 
 // The commented example of the documentation says what it means.
 TEST_F(HostDescription, ExampleFileReadsAsDocumented) {
+  const bool declared = DeclaredAdministrator();
   ::setenv("QX_HOST", QX_SOURCE_DIR "/examples/host.ini", 1);
   host::Reload();
   auto printers = EnumerateLocalPrinters();
@@ -185,7 +213,7 @@ TEST_F(HostDescription, ExampleFileReadsAsDocumented) {
   EXPECT_EQ(LogicalDriveMask(), (1u << 2) | (1u << 4) | (1u << 5));
   EXPECT_EQ(GetVolumeLabel(u"E:\\"), std::u16string(u"QX-7100"));
   EXPECT_FALSE(GetVolumeLabel(u"F:\\"));
-  EXPECT_TRUE(IsUserAdministrator());
+  EXPECT_EQ(IsUserAdministrator(), declared);
   EXPECT_EQ(UserLocaleAbbreviation(), std::u16string(u"ENU"));
   if (std::getenv("QX_DRIVER_DIR") == nullptr) {
     EXPECT_EQ(PrinterDriverDirectory(), "/opt/qx/driver");

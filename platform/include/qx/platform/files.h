@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ std::uint64_t FileTimeToLocal(std::uint64_t utc);
 // `limit` bounds the size read (files above it fail).
 std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path,
                                                         std::uint64_t limit = UINT64_C(1) << 32);
+
+// A scratch file for reading and writing in the user's temporary folder
+// (TMPDIR on Linux, the temporary path on Windows), without a name that
+// could outlive the process: it is gone when closed or when the process
+// ends, however it ends. Null when none can be made.
+std::FILE* OpenScratchFile();
 
 // The file name part of a path (after the last '\\' or '/').
 std::string FileTitle(const std::string& path);

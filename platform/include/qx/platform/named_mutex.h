@@ -4,9 +4,11 @@
 //
 // Windows: CreateMutexW(nullptr, TRUE, name); the handle is closed when the
 // object is destroyed, so the mutex disappears with its last holder.
-// Portable: an exclusive lock (flock) on a file named after the mutex in the
-// runtime directory ($XDG_RUNTIME_DIR, else /tmp); the lock goes with the
-// process.
+// Portable: an exclusive lock (flock) on a file named after the mutex in a
+// folder only the user can write: the runtime directory ($XDG_RUNTIME_DIR)
+// when it is the user's own and mode 0700, else /tmp/qx-<uid> (made 0700,
+// refused when another user made it or it has other rights); the lock goes
+// with the process.
 #include <memory>
 #include <string>
 

@@ -18,4 +18,12 @@ std::optional<ScannedNumber> ScanDecimal(std::string_view text, std::size_t from
 // Accepts an optional sign and an optional 0x / 0X prefix.
 std::optional<ScannedNumber> ScanHex(std::string_view text, std::size_t from = 0);
 
+// A TCP port number as written in port names and device URIs: one to five
+// decimal digits and nothing else, in 1-65535.
+struct PortNumber {
+  enum class Fault { kNone, kNotANumber, kOutOfRange } fault = Fault::kNone;
+  std::uint16_t value = 0;
+};
+PortNumber ParsePortNumber(std::string_view text);
+
 }  // namespace qx
