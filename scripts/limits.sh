@@ -15,13 +15,15 @@
 #   QX_LIMIT_PACKAGE  600 s: one run of dpkg, dpkg-deb, lintian, cpack,
 #                     wixl or msibuild (lintian over the five Debian packages
 #                     takes about a minute).
-#   QX_LIMIT_TIDY     1500 s: clang-tidy over one preset's units (about 7
-#                     minutes for the largest share on 2 cores).
+#   QX_LIMIT_TIDY     30 s a unit: run-clang-tidy over a pass's units, two
+#                     at a time, gets 300 s plus this much per unit (a unit
+#                     takes about 11 s on a busy 2-core machine, so a day's
+#                     quarter of the 200 native units about 10 minutes).
 #   QX_LIMIT_TOOL     60 s: a short client program (the CUPS commands, a
 #                     query of the settings tool), which answers in a second.
 QX_LIMIT_WINE=${QX_LIMIT_WINE:-300}
 QX_LIMIT_PACKAGE=${QX_LIMIT_PACKAGE:-600}
-QX_LIMIT_TIDY=${QX_LIMIT_TIDY:-1500}
+QX_LIMIT_TIDY=${QX_LIMIT_TIDY:-30}
 QX_LIMIT_TOOL=${QX_LIMIT_TOOL:-60}
 
 # The standard error the sourcing script started with: a time-out is told

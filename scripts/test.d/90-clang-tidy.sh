@@ -192,7 +192,7 @@ for p in "${passes[@]}"; do
   start=$(date +%s)
   # run-clang-tidy prints each command line and colours clang-tidy's output:
   # both are dropped, as are the counts of findings in system headers.
-  bounded "$QX_LIMIT_TIDY" "$runner" -clang-tidy-binary "$tidy" -p "build/$p" -j 2 -quiet -header-filter="^$root/($dirs)/" \
+  bounded $((300 + QX_LIMIT_TIDY * ${#files[@]})) "$runner" -clang-tidy-binary "$tidy" -p "build/$p" -j 2 -quiet -header-filter="^$root/($dirs)/" \
     "${extra[@]}" "${files[@]}" >"$log" 2>&1
   pass_status=$?
   sed -e 's/\x1b\[[0-9;]*m//g' "$log" | grep -v -E "^$tidy |^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings"
