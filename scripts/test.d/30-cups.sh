@@ -45,11 +45,12 @@ fail() {
   exit 1
 }
 
-# The tool's files, the model identifiers, English, no host description.
+# The tool's files (every language), the model identifiers, English, no host
+# description.
 mkdir -p "$work/tool/res" "$work/root/etc/qx" "$work/conf" "$work/spool" "$work/cache" "$work/state" \
   "$work/log" "$work/tmp"
 cp "$bin/qxdevset.ini" "$work/tool/"
-cp "$bin/res/qxdevset_ENU.lng" "$work/tool/res/"
+cp "$bin"/res/qxdevset_*.lng "$work/tool/res/"
 printf '[SOFTWARE\\Corvell Industries, Ltd.\\Qintal\\Driver\\3.0\\QX-7100]\nModelID=QX7100\n' \
   > "$work/root/etc/qx/registry.ini"
 unset QX_HOST LC_ALL LC_MESSAGES
@@ -215,6 +216,16 @@ grep -qx 'The settings are specified.' "$work/out" || fail "apply output: $(cat 
   fail "get after apply: $(cat "$work/out" "$work/err")"
 [ "$(cli -p Front reset --yes)" = 0 ] || fail "reset: $(cat "$work/err")"
 [ "$(cli -p Front get)" = 0 ] && grep -qx 'AutoOff: None' "$work/out" || fail "get after reset: $(cat "$work/out")"
+# The user's language (LANG; LC_ALL and LC_MESSAGES are unset above) picks
+# the module through the settings file's [LangString]: the result message
+# of an apply in Japanese, in German, and in English for a language
+# without a module.
+for pair in ja_JP.UTF-8:jpn de_DE.UTF-8:deu sv_SE.UTF-8:enu; do
+  lang=${pair%%:*}
+  want=$(sed -n 's/^6502 "\(.*\)"$/\1/p' "$top/devset/res/strings_${pair#*:}.lng")
+  [ "$(LANG=$lang cli -p Option apply --position -1)" = 0 ] || fail "apply under LANG=$lang: $(cat "$work/err")"
+  grep -qxF "$want" "$work/out" || fail "apply under LANG=$lang printed \"$(cat "$work/out")\", not \"$want\""
+done
 [ "$(cli -p front get)" = 1 ] || fail "the settings tool compares printer names with case"
 [ "$(cli -p Other get)" = 1 ] || fail "a queue of another model"
 

@@ -6,6 +6,9 @@
 // cannot hang on a window that never comes.
 //
 //   qxgui-probe setup      writes the registry values of its arguments and exits
+//   qxgui-probe fit MODULE IMAGE_PREFIX
+//                          measures every text of a language module in its
+//                          dialogs (FitModule) and exits
 //   qxgui-probe            command session (see Dispatch for the commands)
 //
 // Texts are printed in double quotes with \\ \" \n \r \t escaped, the form of
@@ -610,6 +613,288 @@ void PrintMessageBox(HWND box) {
   std::printf("icon %s\n", IconKind(box).c_str());
 }
 
+// --- fit: every text of a language module against its control ------------
+
+// One control's text measured with the control's own font (the dialog
+// font the dialog manager gave it) against the room the control has for
+// it. The margins are those the standard controls draw with: a push
+// button's frame and focus rectangle, a check box's box and gap, a group
+// box's inset, a drop-down list's button.
+struct Fit {
+  bool measured = false;
+  bool fits = true;
+  SIZE need{};  // what the text takes (wrapped where the control wraps)
+  SIZE room{};  // what the control gives it
+  std::wstring text;
+};
+
+Fit MeasureText(HWND control, const std::wstring& text, int roomW, int roomH, bool wraps) {
+  Fit f;
+  f.measured = true;
+  f.text = text;
+  f.room = SIZE{roomW, roomH};
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, roomW, 0};
+  UINT flags = DT_CALCRECT | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : DT_SINGLELINE);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  f.need = SIZE{r.right - r.left, r.bottom - r.top};
+  f.fits = f.need.cx <= roomW && f.need.cy <= roomH;
+  return f;
+}
+
+Fit MeasureControl(HWND c) {
+  RECT client{};
+  GetClientRect(c, &client);
+  const int w = client.right, h = client.bottom;
+  const std::wstring cls = ClassOf(c);
+  const LONG style = GetWindowLongW(c, GWL_STYLE);
+  const std::wstring text = TextOf(c);
+  if (cls == L"Static") {
+    const LONG type = style & SS_TYPEMASK;
+    if (text.empty() || type > SS_RIGHT) return {};
+    return MeasureText(c, text, w, h, true);
+  }
+  if (cls == L"Button") {
+    if (text.empty()) return {};
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) return MeasureText(c, text, w - 16, h, false);
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+        type == BS_AUTORADIOBUTTON) {
+      const int box = GetSystemMetrics(SM_CXMENUCHECK) + 4;
+      return MeasureText(c, text, w - box, h, (style & BS_MULTILINE) != 0);
+    }
+    return MeasureText(c, text, w - 8, h - 4, (style & BS_MULTILINE) != 0);
+  }
+  if (cls == L"ComboBox") {
+    // The widest entry against the box without its drop-down button.
+    Fit widest;
+    LRESULT n = Send(c, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      wchar_t item[512] = {};
+      if (Send(c, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 511) continue;
+      Send(c, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+      RECT box{};
+      GetWindowRect(c, &box);
+      const int itemHeight = static_cast<int>(Send(c, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+      Fit f = MeasureText(c, item, w - GetSystemMetrics(SM_CXVSCROLL) - 6, itemHeight, false);
+      if (!widest.measured || !f.fits || (widest.fits && f.need.cx > widest.need.cx)) widest = f;
+    }
+    return widest;
+  }
+  return {};
+}
+
+// The caption against the title bar of a top-level dialog: the caption font,
+// without the close button and the frame.
+Fit MeasureCaption(HWND dialog) {
+  Fit f;
+  const std::wstring text = TextOf(dialog);
+  if (text.empty() || (GetWindowLongW(dialog, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) return f;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  DeleteObject(font);
+  RECT window{};
+  GetWindowRect(dialog, &window);
+  f.measured = true;
+  f.text = text;
+  f.need = SIZE{r.right, r.bottom};
+  f.room =
+      SIZE{window.right - window.left - metrics.iCaptionWidth - 2 * GetSystemMetrics(SM_CXFIXEDFRAME) - 8,
+           metrics.iCaptionHeight};
+  f.fits = f.need.cx <= f.room.cx;
+  return f;
+}
+
+std::wstring FaceOf(HWND w) {
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return face;
+}
+
+void PumpFor(DWORD ms) {
+  DWORD start = GetTickCount();
+  MSG msg;
+  while (GetTickCount() - start < ms) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(20);
+  }
+}
+
+// The window as it is on the screen, as a 24-bit BMP file.
+bool SaveWindowImage(HWND w, const std::string& path) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return false;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  const DWORD size = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof(BITMAPINFOHEADER);
+  file.bfSize = file.bfOffBits + size;
+  bool ok = false;
+  if (FILE* out = _wfopen(Wide(path).c_str(), L"wb")) {
+    ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+         std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 && bits != nullptr &&
+         std::fwrite(bits, size, 1, out) == 1;
+    ok = std::fclose(out) == 0 && ok;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+std::wstring ModuleString(HMODULE module, UINT id) {
+  const wchar_t* p = nullptr;
+  int n = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&p), 0);
+  return n > 0 ? std::wstring(p, static_cast<std::size_t>(n)) : std::wstring();
+}
+
+std::wstring FormatOne(std::wstring pattern, const std::wstring& value) {
+  auto at = pattern.find(L"%s");
+  if (at != std::wstring::npos) pattern.replace(at, 2, value);
+  return pattern;
+}
+
+int Report(const char* dialog, HWND c, const Fit& f, int& measured) {
+  if (!f.measured) return 0;
+  ++measured;
+  std::printf("%s %s %d %s need %ldx%ld room %ldx%ld %s\n", f.fits ? "fit" : "CUT", dialog,
+              c == nullptr ? 0 : GetDlgCtrlID(c), c == nullptr ? "caption" : Utf8(ClassOf(c)).c_str(),
+              f.need.cx, f.need.cy, f.room.cx, f.room.cy, Quote(f.text).c_str());
+  return f.fits ? 0 : 1;
+}
+
+// fit MODULE IMAGE_PREFIX: opens every dialog of the language module as the
+// program fills it (the page inside the main dialog, its lists and tab, the
+// texts the program sets at run time) and measures each text against its
+// control; saves the main dialog as IMAGE_PREFIX-main.bmp. One line per
+// measured text ("fit" or "CUT"), then "measured N cut M"; exit status 1
+// when a text does not fit.
+int FitModule(const std::string& modulePath, const std::string& imagePrefix) {
+  HMODULE module = LoadLibraryExW(Wide(modulePath).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) {
+    std::printf("ERR cannot load %s\n", modulePath.c_str());
+    return 2;
+  }
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(module);
+  int measured = 0, cut = 0;
+  auto measureAll = [&](const char* name, HWND dialog) {
+    std::printf("font %s %s\n", name, Quote(FaceOf(dialog)).c_str());
+    if ((GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) == 0)
+      cut += Report(name, nullptr, MeasureCaption(dialog), measured);
+    for (HWND c : Descendants(dialog)) {
+      if (GetParent(c) != dialog || !IsWindowVisible(c)) continue;
+      cut += Report(name, c, MeasureControl(c), measured);
+    }
+  };
+  auto open = [&](int id, HWND parent) {
+    HWND w = CreateDialogParamW(instance, MAKEINTRESOURCEW(id), parent, IgnoreMessages, 0);
+    if (w == nullptr) std::printf("ERR no dialog %d\n", id);
+    return w;
+  };
+
+  // Main dialog with its page, as the program places it.
+  if (HWND main = open(IDD_MAIN, nullptr)) {
+    SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    std::wstring basic = ModuleString(module, IDS_TAB_BASIC);
+    tab.pszText = basic.data();
+    SendMessageW(GetDlgItem(main, IDC_TABS), TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+    SendMessageW(GetDlgItem(main, IDC_PRINTER_LIST), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"QX-7100"));
+    SendMessageW(GetDlgItem(main, IDC_PRINTER_LIST), CB_SETCURSEL, 0, 0);
+    SetWindowTextW(main, ModuleString(module, IDS_TITLE).c_str());
+    HWND page = open(IDD_PAGE_BASIC, main);
+    if (page != nullptr) {
+      RECT place{};
+      GetWindowRect(GetDlgItem(main, IDC_PAGE_PLACE), &place);
+      MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&place), 2);
+      SetWindowPos(page, HWND_TOP, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+      for (UINT s = 1010; s <= 1020; ++s)
+        SendMessageW(GetDlgItem(page, IDC_AUTO_OFF), CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(ModuleString(module, s).c_str()));
+      for (UINT s = 1041; s <= 1051; ++s)
+        SendMessageW(GetDlgItem(page, IDC_CALIBRATION), CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(ModuleString(module, s).c_str()));
+      SendMessageW(GetDlgItem(page, IDC_AUTO_OFF), CB_SETCURSEL, 0, 0);
+      SendMessageW(GetDlgItem(page, IDC_CALIBRATION), CB_SETCURSEL, 5, 0);
+    }
+    ShowWindow(main, SW_SHOW);
+    UpdateWindow(main);
+    PumpFor(600);
+    measureAll("main", main);
+    if (page != nullptr) measureAll("page", page);
+    if (!SaveWindowImage(main, imagePrefix + "-main.bmp")) std::printf("ERR no image of the main dialog\n");
+    DestroyWindow(main);
+  }
+  if (HWND about = open(IDD_ABOUT, nullptr)) {
+    SetDlgItemTextW(about, IDC_VERSION, FormatOne(ModuleString(module, IDS_VERSION), L"1.0.0").c_str());
+    SetDlgItemTextW(about, IDC_NOTICE, FormatOne(ModuleString(module, IDS_NOTICE), L"2014").c_str());
+    ShowWindow(about, SW_SHOW);
+    measureAll("about", about);
+    DestroyWindow(about);
+  }
+  if (HWND select = open(IDD_SELECT, nullptr)) {
+    ShowWindow(select, SW_SHOW);
+    measureAll("select", select);
+    DestroyWindow(select);
+  }
+  if (HWND option = open(IDD_OPTION, nullptr)) {
+    ShowWindow(option, SW_SHOW);
+    measureAll("option", option);
+    DestroyWindow(option);
+  }
+  if (HWND progress = open(IDD_PROGRESS, nullptr)) {
+    ShowWindow(progress, SW_SHOW);
+    // The program shows one of three texts in it.
+    for (UINT s : {IDS_PROGRESS_APPLYING, IDS_PROGRESS_RETRIEVING, IDS_PROGRESS_INITIALIZING}) {
+      HWND text = GetDlgItem(progress, IDC_PROGRESS_TEXT);
+      SetWindowTextW(text, ModuleString(module, s).c_str());
+      cut += Report("progress", text, MeasureControl(text), measured);
+    }
+    cut += Report("progress", nullptr, MeasureCaption(progress), measured);
+    DestroyWindow(progress);
+  }
+  FreeLibrary(module);
+  std::printf("measured %d cut %d\n", measured, cut);
+  return cut == 0 ? 0 : 1;
+}
+
 // One command; prints its answer lines (without the final ".").
 // The self-test's message box, shown on a thread of its own.
 struct SelfTestBox {
@@ -776,6 +1061,20 @@ void Dispatch(const std::vector<std::string>& a) {
                   Utf8(ClassOf(c)).c_str(), Quote(TextOf(c)).c_str(), GetDlgCtrlID(GetParent(c)),
                   Rect4(r).c_str(), IsWindowVisible(c) ? 1 : 0, IsWindowEnabled(c) ? 1 : 0,
                   static_cast<unsigned long>(GetWindowLongW(c, GWL_STYLE)));
+    }
+  } else if (verb == "geometry") {
+    // geometry HWND ID: screen rectangle, style and extended style of a
+    // control (ID 0: of the window itself; ID -1: of a message box's text).
+    HWND h = Handle(arg(1));
+    const long id = std::strtol(arg(2).c_str(), nullptr, 0);
+    HWND c = id == 0 ? h : id == -1 ? MessageText(h) : Descendant(h, static_cast<int>(id));
+    RECT r{};
+    if (c == nullptr || !GetWindowRect(c, &r)) {
+      error = "no control " + arg(2);
+    } else {
+      std::printf("rect %s\nstyle 0x%lx\nexstyle 0x%lx\n", Rect4(r).c_str(),
+                  static_cast<unsigned long>(GetWindowLongW(c, GWL_STYLE)),
+                  static_cast<unsigned long>(GetWindowLongW(c, GWL_EXSTYLE)));
     }
   } else if (verb == "rect") {
     RECT r{};
@@ -976,6 +1275,7 @@ int main(int argc, char** argv) {
   }
   // Plain line ends for the script reading the answers.
   _setmode(_fileno(stdout), _O_BINARY);
+  if (argc == 4 && std::strcmp(argv[1], "fit") == 0) return FitModule(argv[2], argv[3]);
   char buffer[8192];
   int status = 0;
   while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {

@@ -1,6 +1,7 @@
 // The English resource library as the program and other language libraries
 // rely on it: every dialog, menu, icon and the version under its id, and the
-// dialogs' controls with their ids, classes, texts and positions.
+// dialogs' controls with their ids, classes, texts and positions; then every
+// other language library against it.
 #include <windows.h>
 // After windows.h.
 #include <commctrl.h>
@@ -72,12 +73,12 @@ HMODULE Library() {
   return module;
 }
 
-Template LoadTemplate(int id) {
+Template LoadTemplate(int id, HMODULE module = Library()) {
   Template t;
-  HRSRC res = FindResourceW(Library(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
   if (res == nullptr) return t;
-  const auto* p = static_cast<const std::uint8_t*>(LockResource(LoadResource(Library(), res)));
-  Reader r(p, SizeofResource(Library(), res));
+  const auto* p = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, res)));
+  Reader r(p, SizeofResource(module, res));
   EXPECT_EQ(r.Word(), 1);       // version
   EXPECT_EQ(r.Word(), 0xFFFF);  // extended template
   r.Dword();                    // help id
@@ -297,6 +298,62 @@ TEST(EnglishResources, MenusIconsAndVersion) {
   EXPECT_NE(FindResourceW(Library(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)), nullptr);  // version
   // No code: the library has no entry point.
   EXPECT_EQ(GetProcAddress(Library(), "DllMain"), nullptr);
+}
+
+// Every other language library as the program relies on it: the dialogs,
+// controls (id, class, style), menus (command ids), icons and version of
+// English, every text translated where English has one (positions and sizes
+// are the language's own), and the right-to-left layout on every dialog in
+// Arabic only.
+TEST(LanguageResources, EveryModuleHasWhatEnglishHas) {
+  for (const wchar_t* code : {L"JPN", L"CHS", L"CHT", L"KOR", L"DEU", L"FRA", L"ESN", L"ARE"}) {
+    SCOPED_TRACE(code);
+    const std::wstring path = std::wstring(L"res\\qxdevset_") + code + L".dll";
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    const bool rightToLeft = std::wstring(code) == L"ARE";
+    for (int id : {100, 102, 104, 105, 130, 149}) {
+      SCOPED_TRACE(id);
+      Template english = LoadTemplate(id);
+      Template t = LoadTemplate(id, module);
+      ASSERT_EQ(t.controls.size(), english.controls.size());
+      EXPECT_EQ(t.style, english.style);
+      EXPECT_EQ(t.exStyle, english.exStyle | (rightToLeft ? WS_EX_LAYOUTRTL : 0));
+      EXPECT_EQ(t.menu, english.menu);
+      EXPECT_EQ(t.caption.empty(), english.caption.empty());
+      for (std::size_t i = 0; i < t.controls.size(); ++i) {
+        const Control& c = t.controls[i];
+        const Control& e = english.controls[i];
+        EXPECT_EQ(c.id, e.id);
+        EXPECT_EQ(ClassKey(c.cls), ClassKey(e.cls));
+        EXPECT_EQ(c.style, e.style) << c.id;
+        EXPECT_EQ(c.text.empty(), e.text.empty()) << c.id;
+      }
+    }
+    for (int id : {129, 139}) {
+      HMENU english = LoadMenuW(Library(), MAKEINTRESOURCEW(id));
+      HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(id));
+      ASSERT_NE(menu, nullptr) << id;
+      ASSERT_EQ(GetMenuItemCount(menu), GetMenuItemCount(english));
+      for (int i = 0; i < GetMenuItemCount(english); ++i) {
+        auto items = MenuItems(GetSubMenu(menu, i));
+        auto englishItems = MenuItems(GetSubMenu(english, i));
+        ASSERT_EQ(items.size(), englishItems.size());
+        for (std::size_t k = 0; k < items.size(); ++k) {
+          EXPECT_EQ(items[k].first, englishItems[k].first);
+          EXPECT_EQ(items[k].second.empty(), englishItems[k].second.empty());
+        }
+      }
+      DestroyMenu(menu);
+      DestroyMenu(english);
+    }
+    for (int id : {146, 147}) {
+      EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(14)), nullptr) << id;
+    }
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
+    FreeLibrary(module);
+  }
 }
 
 }  // namespace
