@@ -758,23 +758,23 @@ case_24() {
     add_printer "$name" QX-7100 USB001
     printer State=on AutoOff=24 Calibration=3
     start "$name" || continue
-    progress "$(msg $IDS_PROGRESS_RETRIEVING)"
+    progress "$(msg "$IDS_PROGRESS_RETRIEVING")"
     main_dialog || continue
     wait_idle
     no_box 500 && ok "\"$name\": start-up read succeeded silently"
-    probe combo "$main" $IDC_PRINTER_LIST
+    probe combo "$main" "$IDC_PRINTER_LIST"
     [[ " ${R[*]} " == *"\"$name\""* ]] && ok "\"$name\" listed" || fail "printer list: ${R[*]}"
-    probe text "$main" $IDC_PRINTER_LIST
+    probe text "$main" "$IDC_PRINTER_LIST"
     [ "${R[0]}" = "\"$name\"" ] && ok "\"$name\" selected" || fail "selected printer ${R[0]}"
     [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 3 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 1 ] &&
       ok "\"$name\": page shows the printer's values" ||
       fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 3 1"
     # Applied: 12 hours (72) and -2 (0) reach the printer and the last settings.
-    probe select "$main" $IDC_AUTO_OFF 5
-    probe select "$main" $IDC_CALIBRATION 4
+    probe select "$main" "$IDC_AUTO_OFF" 5
+    probe select "$main" "$IDC_CALIBRATION" 4
     mark
-    probe press "$main" $IDC_APPLY
-    expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "\"$name\": 6502 shown"
+    probe press "$main" "$IDC_APPLY"
+    expect_box "$(msg "$IDS_APPLY_OK")" information "Device settings" && ok "\"$name\": 6502 shown"
     wait_idle
     rec=$(since)
     [ "$(count '1B 69 55 41 00 48' "$rec")" = 1 ] && [ "$(count '1B 69 55 6D 00 00' "$rec")" = 1 ] &&
@@ -784,7 +784,7 @@ case_24() {
     # Exported to a file named like the printer, then imported back.
     file=$work/$name.dat
     rm -f "$file"
-    probe command "$main" $ID_FILE_EXPORT
+    probe command "$main" "$ID_FILE_EXPORT"
     if probe filedialog 20000; then
       fd=$(get hwnd)
       probe filename "$fd" "$(winpath "$file")"
@@ -795,9 +795,9 @@ case_24() {
     else
       fail "no export dialog"
     fi
-    probe select "$main" $IDC_AUTO_OFF 0
-    probe select "$main" $IDC_CALIBRATION 2
-    probe command "$main" $ID_FILE_IMPORT
+    probe select "$main" "$IDC_AUTO_OFF" 0
+    probe select "$main" "$IDC_CALIBRATION" 2
+    probe command "$main" "$ID_FILE_IMPORT"
     if probe filedialog 20000; then
       fd=$(get hwnd)
       probe filename "$fd" "$(winpath "$file")"
