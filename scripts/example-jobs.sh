@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The conversions of the bundled examples, one "COMMAND SOURCE MODE OUTPUT"
 # line each; sourced by examples.sh and compare-builds.sh.
 example_jobs() {

@@ -14,6 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 bash scripts/setup.sh
+# cpack, wixl and msibuild run under the limit of scripts/limits.sh.
+source scripts/limits.sh
 presets=("$@"); [ ${#presets[@]} -gt 0 ] || presets=(native win64 win32)
 out=${QX_PACKAGE_OUT:-$top/out/packages}
 mkdir -p "$out"
@@ -33,7 +35,7 @@ deb() {
   work=$(mktemp -d /tmp/qx-cpack-XXXXXX)
   # shellcheck disable=SC2064
   trap "rm -rf '$work'" RETURN
-  (cd build/package && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
+  (cd build/package && bounded "$QX_LIMIT_PACKAGE" cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log"; echo "package: cpack failed"; return 1; }
   rm -f "$out"/*.deb
   mv "$work"/*.deb "$out/"
@@ -49,7 +51,7 @@ msi() {
   local v=${QX_MSI_VERSION:-$version}
   local name=qxsuite-$v-$arch.msi
   # wixl takes source paths relative to the folder it runs in.
-  (cd "$top" && wixl -a "$arch" -D Version="$v" -D Arch="$arch" -D OldRelease="${QX_MSI_OLD_RELEASE:-0}" \
+  (cd "$top" && bounded "$QX_LIMIT_PACKAGE" wixl -a "$arch" -D Version="$v" -D Arch="$arch" -D OldRelease="${QX_MSI_OLD_RELEASE:-0}" \
     -D BinDir="build/$preset/bin" -D SdkDir="build/$preset/sdk" -D SourceDir=. \
     -o "$out/$name" packaging/wix/qxsuite.wxs)
   # What wixl cannot express: the last-settings files the program writes
@@ -75,7 +77,7 @@ msi() {
   # its GUID and key path across releases, as this order requires. Only an
   # uninstall of its own removes the user's files.
   queries+=(-q "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 6601 WHERE \`Action\` = 'RemoveExistingProducts'")
-  msibuild "$out/$name" "${queries[@]}"
+  bounded "$QX_LIMIT_PACKAGE" msibuild "$out/$name" "${queries[@]}"
   echo "package: $out/$name"
 }
 

@@ -13,7 +13,7 @@ need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-de
       libcairo2-dev libpango1.0-dev libpng-dev libzint-dev libzxing-dev zint
       help2man wixl msitools llvm lld lintian dpkg-dev fakeroot man-db
       time fonts-noto-cjk fonts-tlwg-loma-otf fonts-tlwg-typo-otf fonts-sil-scheherazade poppler-utils qpdf
-      python3 locales)
+      python3 locales shellcheck git)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the suites of scripts/test.d that run each Windows build under
 # Wine.
 #

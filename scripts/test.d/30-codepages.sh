@@ -13,6 +13,8 @@ if [[ "$presets" != *" native "* ]]; then
 fi
 source scripts/windows-presets.sh
 windows_presets codepages "$@" || exit 77
+# Each Wine program under the limit of scripts/limits.sh.
+source scripts/limits.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/native"
@@ -22,7 +24,7 @@ fi
 status=0
 for p in "${windows[@]}"; do
   mkdir -p "$work/$p"
-  if ! scripts/wine-run "build/$p/bin/codepage-dump.exe" "Z:$(echo "$work/$p" | tr / '\\')"; then
+  if ! bounded "$QX_LIMIT_WINE" scripts/wine-run "build/$p/bin/codepage-dump.exe" "Z:${work//\//\\}\\$p"; then
     echo "codepages: the $p dump failed"; status=1; continue
   fi
   for table in "$work/native"/cp*.txt; do
@@ -37,29 +39,30 @@ for p in "${windows[@]}"; do
   done
   # Conversions in code page 932: the portable build told by a host
   # description, the Windows build by a Japanese locale under Wine.
-  if ! scripts/wine-driver-dir "build/$p" >/dev/null; then
+  if ! bounded "$QX_LIMIT_WINE" scripts/wine-driver-dir "build/$p" >/dev/null; then
     echo "codepages: $p: the model data cannot be put into the spooler's driver folder"; status=1; continue
   fi
   printf '[Host]\nAnsiCodePage=932\n' > "$work/host-932.ini"
   jobs=("ltx2xb3 examples/templates/kana-mode1.ltx" "ltx2xb3 examples/templates/kana-utf8-mode1.ltx"
         "qms2xb3 examples/messages/kana-utf8.qms")
   for job in "${jobs[@]}"; do
-    set -- $job
-    name=$(basename "$2")
-    if ! QX_HOST=$work/host-932.ini build/native/bin/qxtconv -q --driver-dir examples/driver --mode 1 "$1" "$2" \
+    read -r cmd src <<<"$job"
+    name=$(basename "$src")
+    if ! QX_HOST=$work/host-932.ini build/native/bin/qxtconv -q --driver-dir examples/driver --mode 1 "$cmd" "$src" \
       "$work/native-$name.xb3" >/dev/null 2>"$work/err"; then
-      echo "codepages: the portable conversion failed: $1 $2: $(cat "$work/err")"; status=1; continue
+      echo "codepages: the portable conversion failed: $job: $(cat "$work/err")"; status=1; continue
     fi
-    if ! LC_ALL=ja_JP.UTF-8 scripts/wine-run "build/$p/bin/qxtconv.exe" -q --mode 1 "$1" "$2" "$work/$p-$name.xb3" \
-      >/dev/null 2>"$work/err"; then
-      echo "codepages: the $p conversion failed: $1 $2: $(tr -d '\r' <"$work/err")"; status=1; continue
+    if ! LC_ALL=ja_JP.UTF-8 bounded "$QX_LIMIT_WINE" scripts/wine-run "build/$p/bin/qxtconv.exe" -q --mode 1 "$cmd" "$src" \
+      "$work/$p-$name.xb3" >/dev/null 2>"$work/err"; then
+      echo "codepages: the $p conversion failed: $job: $(tr -d '\r' <"$work/err")"; status=1; continue
     fi
     # A message file's header holds the time of conversion: bodies only.
-    skip=1; [ "$1" = qms2xb3 ] && skip=129
+    skip=1
+    if [ "$cmd" = qms2xb3 ]; then skip=129; fi
     if cmp -s <(tail -c +$skip "$work/native-$name.xb3") <(tail -c +$skip "$work/$p-$name.xb3"); then
-      echo "codepages: $p code page 932 same bytes: $1 $2"
+      echo "codepages: $p code page 932 same bytes: $job"
     else
-      echo "codepages: $p code page 932 DIFFERENT: $1 $2"; status=1
+      echo "codepages: $p code page 932 DIFFERENT: $job"; status=1
     fi
   done
 done

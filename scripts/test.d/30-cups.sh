@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qxdevset-cli of the portable build on a real CUPS scheduler, with no host
-# description: a scheduler of our own (own configuration folder, socket and
-# loopback port) with queues made by lpadmin whose device URIs lead to the
+# description: a scheduler of our own (own configuration folder and socket,
+# no network port) with queues made by lpadmin whose device URIs lead to the
 # printer simulator; list, get, apply and reset end to end, then the
 # failures: no scheduler, a URI to nowhere, other schemes, a queue that is
 # printing, a printer that goes away in the middle of an apply; all queues at
@@ -15,8 +15,17 @@ if [[ " $* " != *" native "* ]]; then
   exit 77
 fi
 bin=$top/build/native/bin
+# The administration commands live in /usr/sbin, which is not on the PATH of
+# users other than root.
+PATH=$PATH:/usr/sbin:/sbin
 for tool in /usr/sbin/cupsd lpadmin lpstat cupsdisable cupsreject lp cancel jq; do
   command -v "$tool" >/dev/null || { echo "cups: FAIL: $tool is missing (scripts/setup.sh installs cups)"; exit 1; }
+done
+# Each CUPS command runs under the limit of scripts/limits.sh: a scheduler
+# that stops answering fails the suite instead of holding it.
+source scripts/limits.sh
+for tool in lpadmin lpstat cupsdisable cupsreject lp cancel; do
+  eval "$tool() { bounded \"\$QX_LIMIT_TOOL\" $(command -v "$tool") \"\$@\"; }"
 done
 started=$SECONDS
 work=$(mktemp -d /tmp/qx-cups-XXXXXX)
@@ -47,7 +56,7 @@ printf '[SOFTWARE\\Corvell Industries, Ltd.\\Qintal\\Driver\\3.0\\QX-7100]\nMode
 unset QX_HOST LC_ALL LC_MESSAGES
 export LANG=C QX_SYSTEM_ROOT=$work/root CUPS_SERVER=$work/cups.sock
 # QX_CUPS_CLI: another qxdevset-cli (the package suite runs an installed one).
-cli() { timeout 60 "${QX_CUPS_CLI:-$bin/qxdevset-cli}" --dir "$work/tool" "$@" </dev/null >"$work/out" 2>"$work/err"; echo $?; }
+cli() { bounded "$QX_LIMIT_TOOL" "${QX_CUPS_CLI:-$bin/qxdevset-cli}" --dir "$work/tool" "$@" </dev/null >"$work/out" 2>"$work/err"; echo $?; }
 
 # A simulator on a free loopback port: sets simpid and simport.
 start_sim() {
@@ -67,15 +76,13 @@ start_sim() {
 [ "$(cli list)" = 1 ] || fail "list without a scheduler: $(cat "$work/out" "$work/err")"
 grep -q "CUPS scheduler at $CUPS_SERVER cannot be reached" "$work/err" || fail "no-scheduler text: $(cat "$work/err")"
 
-# The scheduler: a free loopback port, everything else in the work folder.
-port=
-for p in $(seq 16631 16731); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { port=$p; break; }
-done
-[ -n "$port" ] || fail "no free loopback port for the scheduler"
+# The scheduler: everything in the work folder. It listens on its socket
+# there and on no network port: every client here (the CUPS commands, the
+# settings tool) reaches it through CUPS_SERVER, and a port would have to be
+# chosen free first, which another program could take before the scheduler
+# binds it.
 cat > "$work/conf/cupsd.conf" <<CONF
 Listen $work/cups.sock
-Listen 127.0.0.1:$port
 LogLevel warn
 Browsing Off
 WebInterface No
@@ -172,9 +179,9 @@ start_sim --series 52 --model 96 --record "$work/wire.bin"
 add() { lpadmin -p "$1" -E -v "$2" -P "$3" "${@:4}" 2>>"$work/lpadmin.err" || fail "lpadmin $1: $(cat "$work/lpadmin.err")"; }
 add Front "socket://127.0.0.1:$simport" "$work/qx7100.ppd"
 add Back "socket://127.0.0.1:$simport" "$work/qx7100.ppd"
-cupsdisable Back
+cupsdisable Back || fail "cupsdisable Back"
 add Option "socket://127.0.0.1:$simport" "$work/lx200.ppd" -o qx-model-default=QX-7100
-cupsreject Option
+cupsreject Option || fail "cupsreject Option"
 add Other "socket://127.0.0.1:$simport" "$work/lx200.ppd"
 add Nowhere "socket://127.0.0.1:1" "$work/qx7100.ppd"
 add Unplugged "usb://Corvell/QX-7100?serial=NONE" "$work/qx7100.ppd"
@@ -184,13 +191,15 @@ add Printing "socket://127.0.0.1:$holdport" "$work/qx7100.ppd"
 # list: the QX-7100 queues in the scheduler's order, the other model left
 # out, the stopped queue listed but not preferred.
 [ "$(cli list)" = 0 ] || fail "list: $(cat "$work/err")"
-printf '  Back\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport" > "$work/expect"
-printf '* Front\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport" >> "$work/expect"
-printf '  Nowhere\tQX-7100\tsocket://127.0.0.1:1\n' >> "$work/expect"
-printf '  Option\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport" >> "$work/expect"
-printf '  Parallel\tQX-7100\tparallel:/dev/lp9\n' >> "$work/expect"
-printf '  Printing\tQX-7100\tsocket://127.0.0.1:%s\n' "$holdport" >> "$work/expect"
-printf '  Unplugged\tQX-7100\tusb://Corvell/QX-7100?serial=NONE\n' >> "$work/expect"
+{
+  printf '  Back\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport"
+  printf '* Front\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport"
+  printf '  Nowhere\tQX-7100\tsocket://127.0.0.1:1\n'
+  printf '  Option\tQX-7100\tsocket://127.0.0.1:%s\n' "$simport"
+  printf '  Parallel\tQX-7100\tparallel:/dev/lp9\n'
+  printf '  Printing\tQX-7100\tsocket://127.0.0.1:%s\n' "$holdport"
+  printf '  Unplugged\tQX-7100\tusb://Corvell/QX-7100?serial=NONE\n'
+} > "$work/expect"
 diff "$work/expect" "$work/out" || fail "list output"
 [ "$(cli list --verbose)" = 0 ] || fail "list --verbose"
 grep -q "from: CUPS queue Front at $CUPS_SERVER; driver name from the last word of the make-and-model \"Corvell QX-7100\"" \
@@ -253,7 +262,7 @@ jq -e '.summary == {"printers": 7, "succeeded": 3, "failed": 4, "not_started": 0
   fail "get --all --json: $(cat "$work/out")"
 grep -qF "the CUPS queue Printing is printing a job on this printer; nothing is sent" "$work/err" ||
   fail "busy queue message in the fleet run: $(cat "$work/err")"
-cancel -a Printing 2>/dev/null
+cancel -a Printing || fail "cancel -a Printing"
 
 # The printer goes away in the middle of an apply (after the status request,
 # during the fixed waits): the apply fails, nothing hangs.

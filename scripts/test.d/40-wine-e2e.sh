@@ -10,11 +10,14 @@ if [[ "$presets" != *" native "* ]]; then
   exit 77
 fi
 source scripts/windows-presets.sh
+# The run of one Windows build as a whole is bounded too (scripts/limits.sh;
+# its Wine programs are bounded one by one inside).
+source scripts/limits.sh
 windows_presets wine-e2e "$@" || exit 77
 status=0
 for p in "${windows[@]}"; do
   echo "--- wine-e2e: $p"
-  if timeout 900 bash tools/simulator/wine-e2e.sh build/native "build/$p"; then
+  if bounded 900 bash tools/simulator/wine-e2e.sh build/native "build/$p"; then
     echo "wine-e2e: $p passed"
   else
     echo "wine-e2e: $p FAILED"; status=1

@@ -14,11 +14,14 @@ for tool in Xvfb import; do
   command -v "$tool" >/dev/null || { echo "wine-gui: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 source scripts/windows-presets.sh
+# The run of one Windows build as a whole is bounded too (scripts/limits.sh;
+# its Wine programs are bounded one by one inside).
+source scripts/limits.sh
 windows_presets wine-gui "$@" || exit 77
 status=0
 for p in "${windows[@]}"; do
   echo "--- wine-gui: $p"
-  if timeout 600 bash tools/wine-gui/gui-e2e.sh build/native "build/$p"; then
+  if bounded 600 bash tools/wine-gui/gui-e2e.sh build/native "build/$p"; then
     echo "wine-gui: $p passed"
   else
     echo "wine-gui: $p FAILED"; status=1

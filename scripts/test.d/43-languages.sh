@@ -124,7 +124,7 @@ sed -nE 's/^#define[[:space:]]+([A-Z][A-Z0-9_]*)[[:space:]]+([0-9]+|0x[0-9A-Fa-f
   "$top/devset/res/resource.h" >"$work/resource-ids.sh"
 # shellcheck source=/dev/null
 . "$work/resource-ids.sh"
-exe='Z:'$(sed 's|/|\\|g' <<<"$app/qxdevset.exe")
+exe=Z:${app//\//\\}\\qxdevset.exe
 
 # box_direction WHAT: the message box $box reads right to left (the program
 # asked for MB_RTLREADING | MB_RIGHT, which Wine shows as a mirrored box)
@@ -167,6 +167,7 @@ for c in "${cases[@]}"; do
 
   # The program under this locale.
   coproc PROBE { exec timeout 300 "$wine_run" "$win/qxgui-probe.exe" 2>"$work/probe-$code.err"; }
+  # shellcheck disable=SC2153 # PROBE_PID is set by coproc
   probe_pid=$PROBE_PID
   # The start-up message of a printer that does not exist (5002).
   if probe start "$exe" "No Such Printer" && pid=$(get pid) && probe msgbox 20000; then

@@ -21,8 +21,15 @@
 # - the x86 installer (win32): its tables inspected with msiinfo, installed
 #   only where 32-bit programs run.
 # Set QX_PACKAGES_KEEP=1 to keep the work folder.
+#
+# Exits 0 only when every part ran and passed; 77 (skipped, each reason
+# printed) when nothing failed but a part could not run here for a reason
+# that holds (not root, or a preset it needs not in the run); 1 on any
+# failure. A tool that scripts/setup.sh installs and that is missing is a
+# failure as root (setup ran as root and installed it). Every external
+# program runs under its limit of scripts/limits.sh.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 top=$PWD
 presets=" $* "
 started=$SECONDS
@@ -30,23 +37,28 @@ want=()
 for p in native win64 win32; do [[ "$presets" == *" $p "* ]] && want+=("$p"); done
 if [ ${#want[@]} -eq 0 ]; then
   echo "packages: skipped, no preset of the run has packages (native, win64, win32)"
-  exit 0
+  exit 77
 fi
+source scripts/limits.sh
 work=$(mktemp -d /tmp/qx-packages-XXXXXX)
 status=0
+skipped=()
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
-  [ "${QX_PACKAGES_KEEP:-0}" = 1 ] && echo "packages: work folder $work" || rm -rf "$work"
+  if [ "${QX_PACKAGES_KEEP:-0}" = 1 ]; then echo "packages: work folder $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 fail() { echo "packages: FAIL: $*"; status=1; }
 ok() { echo "packages: ok: $*"; }
+# skip PART REASON: a part left out for a reason that holds on this machine.
+skip() { echo "packages: skipped: $1: $2"; skipped+=("$1: $2"); }
+root() { [ "$(id -u)" = 0 ]; }
 step() { echo "--- packages: $* ($((SECONDS - started)) s)"; }
 
 version=$(sed -n 's/^project(qxsuite VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 pkgs=$work/packages
 step "scripts/package.sh ${want[*]}"
-if ! QX_PACKAGE_OUT=$pkgs bash scripts/package.sh "${want[@]}" >"$work/package.log" 2>&1; then
+if ! QX_PACKAGE_OUT=$pkgs bounded $((3 * QX_LIMIT_PACKAGE)) bash scripts/package.sh "${want[@]}" >"$work/package.log" 2>&1; then
   tail -30 "$work/package.log"
   echo "packages: FAIL: scripts/package.sh"
   exit 1
@@ -55,7 +67,7 @@ fi
 # manifest NAME LISTFILE: the list against packaging/manifests/NAME.txt.
 manifest() {
   local expect=$top/packaging/manifests/$1.txt
-  sed "s/$(sed 's/\./\\./g' <<<"$version")/@VERSION@/g" "$2" | LC_ALL=C sort >"$work/$1.manifest"
+  sed "s/${version//./\\.}/@VERSION@/g" "$2" | LC_ALL=C sort >"$work/$1.manifest"
   if [ ! -f "$expect" ]; then
     fail "no manifest $expect; this package holds:"; cat "$work/$1.manifest"; return
   fi
@@ -70,47 +82,54 @@ if [[ "$presets" == *" native "* ]]; then
   step "Debian packages"
   mapfile -t debs < <(ls "$pkgs"/*.deb)
   for d in "${debs[@]}"; do
-    name=$(dpkg-deb -f "$d" Package)
+    name=$(bounded "$QX_LIMIT_PACKAGE" dpkg-deb -f "$d" Package) || { fail "dpkg-deb -f $d"; continue; }
     # Files and links (with their targets), not folders.
-    dpkg-deb -c "$d" | grep -v '^d' | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|' >"$work/$name.list"
+    bounded "$QX_LIMIT_PACKAGE" dpkg-deb -c "$d" | grep -v '^d' | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|' >"$work/$name.list" ||
+      fail "dpkg-deb -c $d"
     manifest "$name" "$work/$name.list"
   done
   lintian_out=$work/lintian.txt
-  if lintian --fail-on error,warning --display-level '>=warning' "${debs[@]}" >"$lintian_out" 2>&1; then
-    ok "lintian: $(grep -c . "$lintian_out" || true) lines, no error or warning"
+  if bounded "$QX_LIMIT_PACKAGE" lintian --fail-on error,warning --display-level '>=warning' "${debs[@]}" >"$lintian_out" 2>&1; then
+    ok "lintian: $(grep -c . "$lintian_out") lines, no error or warning"
   else
     fail "lintian:"; cat "$lintian_out"
   fi
 fi
 
-if [[ "$presets" == *" native "* ]] && [ "$(id -u)" != 0 ]; then
-  echo "packages: the Debian packages are installed only as root (CI); skipped here"
+if [[ "$presets" == *" native "* ]] && ! root; then
+  skip "install, upgrade and purge of the Debian packages" "not root (they are installed only as root, as CI runs)"
 elif [[ "$presets" == *" native "* ]]; then
   step "dpkg -i"
   names=()
-  for d in "${debs[@]}"; do names+=("$(dpkg-deb -f "$d" Package)"); done
-  # Leftovers of an earlier run would hide what this one installs.
-  dpkg --purge "${names[@]}" >/dev/null 2>&1
+  for d in "${debs[@]}"; do names+=("$(bounded "$QX_LIMIT_PACKAGE" dpkg-deb -f "$d" Package)"); done
+  # Leftovers of an earlier run would hide what this one installs (none is
+  # the usual case: its failure to purge what is not there is no fault).
+  bounded "$QX_LIMIT_PACKAGE" dpkg --purge "${names[@]}" >/dev/null 2>&1
   # An older release first: the same packages with a lower version and one
   # file more, made by repacking these.
   old=()
   for d in "${debs[@]}"; do
-    n=$(dpkg-deb -f "$d" Package)
-    rm -rf "$work/repack" && dpkg-deb -R "$d" "$work/repack"
+    n=$(bounded "$QX_LIMIT_PACKAGE" dpkg-deb -f "$d" Package)
+    rm -rf "$work/repack"
+    bounded "$QX_LIMIT_PACKAGE" dpkg-deb -R "$d" "$work/repack" || { fail "dpkg-deb -R $d"; continue; }
     sed -i "s/$version-1/0.9.0-1/g" "$work/repack/DEBIAN/control" "$work/repack/DEBIAN/shlibs" 2>/dev/null
     if [ "$n" = qxsuite-tools ]; then
       echo "notes of the older release" >"$work/repack/usr/share/doc/qxsuite-tools/OLD-NOTES"
       (cd "$work/repack" && md5sum usr/share/doc/qxsuite-tools/OLD-NOTES >>DEBIAN/md5sums)
     fi
-    dpkg-deb -b "$work/repack" "$work/${n}_0.9.0-1.deb" >/dev/null && old+=("$work/${n}_0.9.0-1.deb")
+    if bounded "$QX_LIMIT_PACKAGE" dpkg-deb -b "$work/repack" "$work/${n}_0.9.0-1.deb" >/dev/null; then
+      old+=("$work/${n}_0.9.0-1.deb")
+    else
+      fail "dpkg-deb -b of the older $n"
+    fi
   done
-  dpkg -i "${old[@]}" >"$work/dpkg-old.log" 2>&1 || fail "dpkg -i of the older release: $(cat "$work/dpkg-old.log")"
+  bounded "$QX_LIMIT_PACKAGE" dpkg -i "${old[@]}" >"$work/dpkg-old.log" 2>&1 || fail "dpkg -i of the older release: $(cat "$work/dpkg-old.log")"
   # An administrator's edit of a configuration file, and a file the tool
   # wrote at run time: both survive the upgrade.
   printf '\n; edited by the administrator\n' >>/etc/qx/qxdevset.ini
   printf '[Settings]\nAutoOff=2\n' >/var/lib/qx/devset/qxdevset_QX-7100.ini
   step "dpkg -i (upgrade from 0.9.0-1)"
-  if ! dpkg -i "${debs[@]}" >"$work/dpkg.log" 2>&1; then
+  if ! bounded "$QX_LIMIT_PACKAGE" dpkg -i "${debs[@]}" >"$work/dpkg.log" 2>&1; then
     fail "dpkg -i:"; cat "$work/dpkg.log"
   fi
   for n in "${names[@]}"; do
@@ -140,7 +159,8 @@ elif [[ "$presets" == *" native "* ]]; then
   # The capabilities library from its installed place, with the driver core
   # of the installed driver directory: the same answers as in the build tree.
   (cd / && qxcaps-query) >"$work/caps.installed" 2>&1 || fail "installed qxcaps-query: $(cat "$work/caps.installed")"
-  QX_DRIVER_DIR=$top/build/native/caps-example build/native/bin/qxcaps-query >"$work/caps.build" 2>&1
+  QX_DRIVER_DIR=$top/build/native/caps-example build/native/bin/qxcaps-query >"$work/caps.build" 2>&1 ||
+    fail "build tree's qxcaps-query: $(cat "$work/caps.build")"
   # Every line but the one naming the library file.
   diff <(grep -v '^Library:' "$work/caps.build") <(grep -v '^Library:' "$work/caps.installed") >/dev/null && ok "qxcaps-query from /usr answers as the build tree" ||
     fail "qxcaps-query: $(diff "$work/caps.build" "$work/caps.installed" | head -5)"
@@ -177,8 +197,11 @@ elif [[ "$presets" == *" native "* ]]; then
   fi
 
   step "host example against /usr"
-  cc -Wall -Werror examples/host/host.c $(pkg-config --cflags --libs qxtconv) -o "$work/host-pc" 2>"$work/host.err" ||
+  if ! pcflags=$(pkg-config --cflags --libs qxtconv); then
+    fail "pkg-config qxtconv"
+  elif ! read -ra pcflags <<<"$pcflags" || ! cc -Wall -Werror examples/host/host.c "${pcflags[@]}" -o "$work/host-pc" 2>"$work/host.err"; then
     fail "host example with pkg-config: $(cat "$work/host.err")"
+  fi
   "$work/host-pc" "$tpl" "$work/host-pc.xb3" >/dev/null && cmp -s "$work/ref.xb3" "$work/host-pc.xb3" &&
     ok "host example (pkg-config) writes the portable library's bytes" || fail "host example (pkg-config)"
   cmake -S examples/host -B "$work/host-cmake" -G Ninja >"$work/host-cmake.log" 2>&1 &&
@@ -191,7 +214,7 @@ elif [[ "$presets" == *" native "* ]]; then
     fail "host example on a missing template: $out"
 
   step "dpkg --purge"
-  dpkg --purge "${names[@]}" >"$work/purge.log" 2>&1 || fail "dpkg --purge: $(cat "$work/purge.log")"
+  bounded "$QX_LIMIT_PACKAGE" dpkg --purge "${names[@]}" >"$work/purge.log" 2>&1 || fail "dpkg --purge: $(cat "$work/purge.log")"
   left=()
   for n in "${names[@]}"; do
     while IFS= read -r f; do
@@ -216,7 +239,8 @@ for arch in x64 x86; do
   [ -f "$msi" ] || continue
   # Paths from the installation folder on (the listing names the x86
   # package's Program Files folder, not the x64 one's).
-  msiextract -l "$msi" | sed 's|^.*QX Suite/|QX Suite/|' >"$work/msi-$arch.list"
+  bounded "$QX_LIMIT_PACKAGE" msiextract -l "$msi" | sed 's|^.*QX Suite/|QX Suite/|' >"$work/msi-$arch.list" ||
+    fail "msiextract -l $msi"
   manifest "qxsuite-$arch.msi" "$work/msi-$arch.list"
   info=$(msiinfo suminfo "$msi")
   case $arch in x64) platform='x64;1033' ;; *) platform='Intel;1033' ;; esac
@@ -269,8 +293,16 @@ for p in win64 win32; do
   cpu=$([ $p = win64 ] && echo x86_64 || echo i686)
   clang=$(command -v clang || command -v clang-14)
   lld=$(command -v lld-link || command -v lld-link-14)
-  if [ -z "$clang" ] || [ -z "$lld" ]; then echo "packages: note: clang or lld-link missing, qxtconv.lib not linked"; continue; fi
-  if "$clang" --target=$cpu-pc-windows-msvc -c "$work/msvc_caller.c" -o "$work/caller-$p.obj" &&
+  if [ -z "$clang" ] || [ -z "$lld" ] || ! command -v llvm-readobj >/dev/null; then
+    # scripts/setup.sh installs clang, lld and llvm: missing as root, set-up failed.
+    if root; then
+      fail "$p qxtconv.lib: clang, lld-link or llvm-readobj is missing (scripts/setup.sh installs clang, lld and llvm)"
+    else
+      skip "$p qxtconv.lib with lld-link" "clang, lld-link or llvm-readobj is missing and installing them needs root (scripts/setup.sh)"
+    fi
+    continue
+  fi
+  if "$clang" --target="$cpu-pc-windows-msvc" -c "$work/msvc_caller.c" -o "$work/caller-$p.obj" &&
     "$lld" /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib "$work/caller-$p.obj" \
       "build/$p/sdk/qxtconv.lib" /out:"$work/caller-$p.exe" >"$work/lld-$p.log" 2>&1 &&
     [ "$(llvm-readobj --coff-imports "$work/caller-$p.exe" | grep -c 'Symbol: \(Initialize\|CnvLtxToXb3\) ')" = 2 ]; then
@@ -293,19 +325,26 @@ if [ $wine_ok = 1 ]; then
     loader=/usr/lib/wine/wine64
     export WINELOADER=$loader
   fi
-  w() { timeout 300 "$loader" "$@"; }
+  # Wine programs and the end of the prefix's session, each bounded.
+  w() { bounded "$QX_LIMIT_WINE" "$loader" "$@"; }
+  wp() { bounded "$QX_LIMIT_WINE" winepath "$@"; }
+  settle() { bounded "$QX_LIMIT_WINE" wineserver -w; }
   mkdir -p "$WINEPREFIX"
-  w wineboot --init >/dev/null 2>&1
+  w wineboot --init >/dev/null 2>&1 || fail "wineboot --init of a new prefix"
   touch "$WINEPREFIX/.qx-prefix-ready"  # scripts/wine-run takes the prefix as made
   # Wine's menu integration would copy the shortcut into the host's desktop
   # menus (outside the prefix) and remember it in the registry: off.
-  w reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1
+  w reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1 ||
+    fail "reg add of the winemenubuilder override"
   # The printer driver's model data where Initialize looks (outside the
   # installer, like a driver installation).
   drv=$(w "$top/build/win64/bin/qxtconv.exe" driver-dir | tr -d '\r')
-  drvu=$(winepath -u "$drv" 2>/dev/null)
-  mkdir -p "$drvu/3" && cp examples/driver/QXm3237a.bin "$drvu/" && cp examples/driver/3/QXm3237.bin "$drvu/3/"
-  wineserver -w
+  drvu=$(wp -u "$drv" 2>/dev/null)
+  if [ -z "$drvu" ] || ! mkdir -p "$drvu/3" || ! cp examples/driver/QXm3237a.bin "$drvu/" ||
+    ! cp examples/driver/3/QXm3237.bin "$drvu/3/"; then
+    fail "model data into the driver folder \"$drv\" ($drvu)"
+  fi
+  settle
   ours() {  # registry entries of ours: names, the upgrade code, our key
     grep -il 'QX Suite\|QX Label Printer Suite\|A0F4E1C6D2B5A8E413F9A7D4C2B8E150\|Software\\\\QX\\\\Suite' "$WINEPREFIX"/*.reg
   }
@@ -316,8 +355,8 @@ if [ $wine_ok = 1 ]; then
       grep -A20 'DisplayName.*QX Label Printer Suite' | grep -E 'DisplayName|DisplayVersion' | sed -E 's/ +REG_SZ +/=/; s/^ +//'
   }
 
-  w msiexec /i "$(winepath -w "$msi64")" /qn >"$work/msiexec.log" 2>&1 || fail "msiexec /i: $(cat "$work/msiexec.log")"
-  wineserver -w
+  w msiexec /i "$(wp -w "$msi64")" /qn >"$work/msiexec.log" 2>&1 || fail "msiexec /i: $(cat "$work/msiexec.log")"
+  settle
   (cd "$pf/.." && find "QX Suite" -type f | LC_ALL=C sort) >"$work/installed.list"
   LC_ALL=C sort "$work/msi-x64.list" | diff - "$work/installed.list" >/dev/null && ok "installed files under Program Files" ||
     fail "installed files: $(LC_ALL=C sort "$work/msi-x64.list" | diff - "$work/installed.list")"
@@ -340,18 +379,18 @@ if [ $wine_ok = 1 ]; then
   # folder, in this prefix (the script awaits the end of the session the
   # programs above ran in: it had no display). Its logs and screenshots go to
   # the work folder, not over those of the build's own GUI run.
-  if [ -f build/win64/bin/qxgui-probe.exe ] && [ -x build/native/bin/qxprinter-sim ]; then
-    if QX_GUI_PREFIX=$WINEPREFIX QX_GUI_APP_DIR=$pf QX_GUI_CASES=1 QX_GUI_OUT=$work timeout 600 \
-      bash tools/wine-gui/gui-e2e.sh build/native build/win64 >"$work/gui.log" 2>&1; then
-      ok "installed qxdevset.exe: $(grep -c '^ok ' "$work/gui.log") checks of the start-up case passed"
-    else
-      fail "installed qxdevset.exe against the simulator:"; tail -20 "$work/gui.log"
-    fi
+  if [[ "$presets" != *" native "* ]]; then
+    skip "the installed qxdevset.exe against the simulator" "the simulator comes from the native preset, which is not in this run"
+  elif [ ! -f build/win64/bin/qxgui-probe.exe ] || [ ! -x build/native/bin/qxprinter-sim ]; then
+    fail "the GUI probe (build/win64) or the simulator (build/native) is not built"
+  elif QX_GUI_PREFIX=$WINEPREFIX QX_GUI_APP_DIR=$pf QX_GUI_CASES=1 QX_GUI_OUT=$work bounded 600 \
+    bash tools/wine-gui/gui-e2e.sh build/native build/win64 >"$work/gui.log" 2>&1; then
+    ok "installed qxdevset.exe: $(grep -c '^ok ' "$work/gui.log") checks of the start-up case passed"
   else
-    echo "packages: note: the GUI probe (win64) or the simulator (native) is not built; the installed program was not started"
+    fail "installed qxdevset.exe against the simulator:"; tail -20 "$work/gui.log"
   fi
   rm -f "$pf/qxportio.dll"
-  wineserver -w
+  settle
 
   # The host example built with MinGW against the installed SDK folder.
   if x86_64-w64-mingw32-gcc -Wall -Werror -I"$pf/SDK" examples/host/host.c -L"$pf/SDK" -lqxtconv \
@@ -359,7 +398,7 @@ if [ $wine_ok = 1 ]; then
     cp "$pf/SDK/qxtconv.dll" "$work/"
     [ -f "$work/ref.xb3" ] || build/native/bin/qxtconv -q --driver-dir examples/driver ltx2xb3 \
       examples/templates/shelf-label.ltx "$work/ref.xb3"
-    (cd "$work" && w ./host.exe "$(winepath -w "$top/examples/templates/shelf-label.ltx")" host-win.xb3 >/dev/null 2>&1)
+    (cd "$work" && w ./host.exe "$(wp -w "$top/examples/templates/shelf-label.ltx")" host-win.xb3 >/dev/null 2>&1)
     cmp -s "$work/ref.xb3" "$work/host-win.xb3" && ok "host example (MinGW, installed SDK) writes the portable library's bytes" ||
       fail "host example under Wine: output differs or is missing"
   else
@@ -368,8 +407,8 @@ if [ $wine_ok = 1 ]; then
   llvm-nm "$pf/SDK/qxtconv.lib" 2>/dev/null | grep -q ' __imp_CnvLtxToXb3$' && ok "qxtconv.lib imports CnvLtxToXb3" ||
     fail "qxtconv.lib lacks __imp_CnvLtxToXb3"
 
-  w msiexec /x "$(winepath -w "$msi64")" /qn >"$work/msiexec.log" 2>&1 || fail "msiexec /x: $(cat "$work/msiexec.log")"
-  wineserver -w
+  w msiexec /x "$(wp -w "$msi64")" /qn >"$work/msiexec.log" 2>&1 || fail "msiexec /x: $(cat "$work/msiexec.log")"
+  settle
   snapshot "$work/prefix.after"
   diff "$work/prefix.before" "$work/prefix.after" >"$work/prefix.diff" && ok "uninstall left no file" ||
     fail "files changed by install + uninstall: $(head -20 "$work/prefix.diff")"
@@ -377,13 +416,13 @@ if [ $wine_ok = 1 ]; then
     fail "registry after uninstall: $(ours) $(uninstall_entry)"
 
   step "upgrade from an older installer"
-  if QX_MSI_VERSION=0.9.0 QX_MSI_OLD_RELEASE=1 QX_PACKAGE_OUT=$work/old bash scripts/package.sh win64 \
+  if QX_MSI_VERSION=0.9.0 QX_MSI_OLD_RELEASE=1 QX_PACKAGE_OUT=$work/old bounded "$QX_LIMIT_PACKAGE" bash scripts/package.sh win64 \
     >"$work/old.log" 2>&1; then
     target='C:\QX Test'
     targetu="$WINEPREFIX/drive_c/QX Test"
-    w msiexec /i "$(winepath -w "$work/old/qxsuite-0.9.0-x64.msi")" /qn "INSTALLDIR=$target" >/dev/null 2>&1 ||
+    w msiexec /i "$(wp -w "$work/old/qxsuite-0.9.0-x64.msi")" /qn "INSTALLDIR=$target" >/dev/null 2>&1 ||
       fail "older installer"
-    wineserver -w
+    settle
     [ -f "$targetu/OldNotes.txt" ] && [ -f "$targetu/qxdevset.exe" ] && ok "older release installed into INSTALLDIR" ||
       fail "older release not in $target"
     # Written by the program at run time: the user's, which an upgrade keeps
@@ -393,8 +432,8 @@ if [ $wine_ok = 1 ]; then
     cp "$targetu/qxdevset_QX-7100.ini" "$work/last.ini"
     cp "$targetu/qxdevset_QX-7100.ini.lock" "$work/last.lock"
     # No INSTALLDIR: the new release finds the folder of the older one.
-    w msiexec /i "$(winepath -w "$msi64")" /qn >/dev/null 2>&1 || fail "upgrade"
-    wineserver -w
+    w msiexec /i "$(wp -w "$msi64")" /qn >/dev/null 2>&1 || fail "upgrade"
+    settle
     (cd "$targetu" && find . -type f | sed 's|^\./|QX Suite/|' | LC_ALL=C sort) >"$work/upgraded.list"
     { cat "$work/msi-x64.list"; printf 'QX Suite/%s\n' qxdevset_QX-7100.ini qxdevset_QX-7100.ini.lock; } |
       LC_ALL=C sort | diff - "$work/upgraded.list" >"$work/upgraded.diff" &&
@@ -406,8 +445,8 @@ if [ $wine_ok = 1 ]; then
     entry=$(uninstall_entry | sort | tr '\n' ' ')
     [ "$entry" = "DisplayName=QX Label Printer Suite (x64) DisplayVersion=$version " ] &&
       ok "one uninstall entry, version $version" || fail "uninstall entries after the upgrade: $entry"
-    w msiexec /x "$(winepath -w "$msi64")" /qn >/dev/null 2>&1 || fail "uninstall after the upgrade"
-    wineserver -w
+    w msiexec /x "$(wp -w "$msi64")" /qn >/dev/null 2>&1 || fail "uninstall after the upgrade"
+    settle
     snapshot "$work/prefix.after2"
     diff "$work/prefix.before" "$work/prefix.after2" >"$work/prefix.diff2" && [ -z "$(ours)" ] &&
       [ ! -e "$targetu/qxdevset_QX-7100.ini" ] && [ ! -e "$targetu/qxdevset_QX-7100.ini.lock" ] &&
@@ -426,20 +465,24 @@ if [ -f "$msi86" ]; then
     step "x86 installer under Wine"
     export WINEPREFIX=$work/wine32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=,winemenubuilder.exe=d
     unset WINELOADER
+    w32() { bounded "$QX_LIMIT_WINE" wine "$@"; }
+    wp() { bounded "$QX_LIMIT_WINE" winepath "$@"; }
+    settle() { bounded "$QX_LIMIT_WINE" wineserver -w; }
     mkdir -p "$WINEPREFIX"
-    timeout 900 wine wineboot --init >/dev/null 2>&1
-    timeout 900 wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1
-    wineserver -w
+    w32 wineboot --init >/dev/null 2>&1 || fail "x86 wineboot --init of a new prefix"
+    w32 reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1 ||
+      fail "x86 reg add of the winemenubuilder override"
+    settle
     snapshot "$work/prefix32.before"
-    timeout 900 wine msiexec /i "$(winepath -w "$msi86")" /qn >/dev/null 2>&1 || fail "x86 msiexec /i"
-    wineserver -w
+    w32 msiexec /i "$(wp -w "$msi86")" /qn >/dev/null 2>&1 || fail "x86 msiexec /i"
+    settle
     pf32=$(find "$WINEPREFIX/drive_c" -maxdepth 2 -type d -name 'QX Suite' | head -1)
     (cd "$pf32/.." && find "QX Suite" -type f | LC_ALL=C sort) | diff <(LC_ALL=C sort "$work/msi-x86.list") - &&
       ok "x86 installed files" || fail "x86 installed files"
-    v=$(timeout 900 wine "$pf32/SDK/qxtconv.exe" --version | tr -d '\r')
+    v=$(w32 "$pf32/SDK/qxtconv.exe" --version | tr -d '\r')
     [ "$v" = "qxtconv $version" ] || fail "x86 qxtconv.exe --version: $v"
-    timeout 900 wine msiexec /x "$(winepath -w "$msi86")" /qn >/dev/null 2>&1 || fail "x86 msiexec /x"
-    wineserver -w
+    w32 msiexec /x "$(wp -w "$msi86")" /qn >/dev/null 2>&1 || fail "x86 msiexec /x"
+    settle
     snapshot "$work/prefix32.after"
     diff "$work/prefix32.before" "$work/prefix32.after" >"$work/prefix32.diff" && ok "x86 uninstall left no file" ||
       fail "x86 uninstall left files: $(head -10 "$work/prefix32.diff")"
@@ -448,5 +491,13 @@ if [ -f "$msi86" ]; then
   fi
 fi
 
-echo "packages: $([ $status = 0 ] && echo passed || echo FAILED) in $((SECONDS - started)) s"
-exit $status
+if [ "$status" != 0 ]; then
+  echo "packages: FAILED in $((SECONDS - started)) s"
+  exit 1
+fi
+if [ ${#skipped[@]} -gt 0 ]; then
+  echo "packages: skipped in part in $((SECONDS - started)) s (what ran passed); not run here:"
+  printf '  %s\n' "${skipped[@]}"
+  exit 77
+fi
+echo "packages: passed in $((SECONDS - started)) s"

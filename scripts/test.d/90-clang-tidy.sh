@@ -8,10 +8,14 @@
 # takes them: the branch since it left main, or on main the last commit),
 # those that include a changed header of ours, and a rotating share of the
 # rest: the units whose place in the sorted list, modulo QX_TIDY_SHARE (4),
-# equals the number of commits in HEAD modulo QX_TIDY_SHARE. Every
-# QX_TIDY_SHARE consecutive commits check every unit once between them, and
-# running the same commit again checks the same units. QX_TIDY_ALL=1 checks
-# every unit.
+# equals this turn: the number of days since 1970 (UTC) modulo
+# QX_TIDY_SHARE. The turn depends on nothing the clone holds, so a shallow
+# clone rotates as a full one does: the runs of any QX_TIDY_SHARE
+# consecutive days check every unit between them, and every run on a day
+# checks the same share. QX_TIDY_TURN=N picks a turn, QX_TIDY_ALL=1 checks
+# every unit. Where no base commit is found (scripts/base-commit fetches the
+# history of a shallow clone first), the changed units are not known and
+# only the turn's share is checked; the run says so.
 #
 # One pass per preset of the run, each over the units the native build does
 # not compile:
@@ -32,12 +36,18 @@ if [ ${#passes[@]} -eq 0 ]; then
   echo "clang-tidy: skipped, it analyses the native, win64 and asan builds, none of which is in this run"
   exit 77
 fi
-tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
-runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
-if [ -z "$tidy" ] || [ -z "$runner" ]; then
-  echo "clang-tidy: clang-tidy or run-clang-tidy missing, skipped"
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
+runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+if [ -z "$tidy" ] || [ -z "$runner" ] || ! command -v python3 >/dev/null; then
+  # scripts/setup.sh installs them (as root, as CI runs it).
+  if [ "$(id -u)" = 0 ]; then
+    echo "clang-tidy: FAIL: clang-tidy, run-clang-tidy or python3 is missing (scripts/setup.sh installs them)"
+    exit 1
+  fi
+  echo "clang-tidy: skipped, clang-tidy, run-clang-tidy or python3 is missing and installing them needs root (scripts/setup.sh)"
   exit 77
 fi
+source scripts/limits.sh
 # The other passes leave out what the native pass covers: its database is
 # needed by all of them (configuring is enough).
 for p in native "${passes[@]}"; do
@@ -50,14 +60,17 @@ dirs=$(find . -mindepth 1 -maxdepth 1 -type d ! -name build ! -name '.*' -printf
 
 # The commits under test and the files they changed (see the top).
 share=${QX_TIDY_SHARE:-4}
-turn=0 changed=()
+turn=${QX_TIDY_TURN:-$(( $(date -u +%s) / 86400 ))}
+changed=()
 if [ "${QX_TIDY_ALL:-0}" = 1 ] || ! git rev-parse --git-dir >/dev/null 2>&1; then
   share=1
+elif base=$(scripts/base-commit); then
+  mapfile -t changed < <(git diff --name-only --diff-filter=d "$base" HEAD)
+  echo "clang-tidy: ${#changed[@]} files changed since $(git rev-parse --short "$base")"
 else
-  base=$(scripts/base-commit || true)
-  if [ -n "$base" ]; then mapfile -t changed < <(git diff --name-only --diff-filter=d "$base" HEAD); fi
-  turn=$(( $(git rev-list --count HEAD) % share ))
+  echo "clang-tidy: no base commit found, so the changed units are not known: this turn's share only"
 fi
+turn=$((turn % share))
 export QX_TIDY_SHARE_N=$share QX_TIDY_TURN=$turn QX_TIDY_CHANGED="${changed[*]:-}"
 
 # Our C and C++ translation units of build/$1 as anchored patterns for
@@ -145,6 +158,8 @@ mingw_args() {
     done
 }
 
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 status=0
 for p in "${passes[@]}"; do
   extra=()
@@ -177,11 +192,19 @@ for p in "${passes[@]}"; do
   start=$(date +%s)
   # run-clang-tidy prints each command line and colours clang-tidy's output:
   # both are dropped, as are the counts of findings in system headers.
-  "$runner" -clang-tidy-binary "$tidy" -p "build/$p" -j 2 -quiet -header-filter="^$root/($dirs)/" "${extra[@]}" "${files[@]}" 2>&1 |
-    sed -e 's/\x1b\[[0-9;]*m//g' | grep -v -E "^$tidy |^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings"
-  pass_status=${PIPESTATUS[0]}
-  echo "clang-tidy: $p: $(( $(date +%s) - start )) s"
+  bounded $((300 + QX_LIMIT_TIDY * ${#files[@]})) "$runner" -clang-tidy-binary "$tidy" -p "build/$p" -j 2 -quiet -header-filter="^$root/($dirs)/" \
+    "${extra[@]}" "${files[@]}" >"$log" 2>&1
+  pass_status=$?
+  sed -e 's/\x1b\[[0-9;]*m//g' "$log" | grep -v -E "^$tidy |^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings"
+  # run-clang-tidy prints one command line per unit it ran: a pattern that
+  # matched no unit of the database would check nothing and pass.
+  ran=$(grep -c "^$tidy " "$log")
+  echo "clang-tidy: $p: $ran units in $(( $(date +%s) - start )) s"
   [ "$pass_status" -eq 0 ] || status=1
+  if [ "$ran" -ne ${#files[@]} ]; then
+    echo "clang-tidy: $p: ran on $ran units, not the ${#files[@]} chosen"
+    status=1
+  fi
 done
 if [ "$status" -ne 0 ]; then
   echo "clang-tidy: the findings above are errors (fix them, or see .clang-tidy for how checks are tuned)"

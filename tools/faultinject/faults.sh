@@ -9,6 +9,10 @@
 # either byte for byte what it was before or complete, no temporary file is
 # left, and the exit status is a failure whenever a file was not written.
 #
+# A clean run that counts no call fails: the fault library did not load
+# (or the command touched no file), and its faulty runs would test nothing.
+# Every run of a command is bounded (scripts/limits.sh).
+#
 # Usage: faults.sh BIN_DIR FAULT_LIBRARY SOURCE_DIR
 set -u
 bin=$1 lib=$2 src=$3
@@ -19,6 +23,8 @@ if [ "${QX_HOST_GRANTS_RIGHTS:-ON}" = OFF ] && [ "$(id -u)" != 0 ] && ! id -nG |
   echo "skipped: a release build, and this account is neither root nor in lpadmin"
   exit 77
 fi
+# shellcheck source=scripts/limits.sh
+source "$src/scripts/limits.sh"
 work=$(mktemp -d)
 simpid=
 mounted=()
@@ -80,8 +86,11 @@ wire_size() { stat -c %s "$work/wire.bin" 2>/dev/null || echo 0; }
 faulty() {
   local n=$1
   shift
-  LD_PRELOAD=$lib QX_FAULT_DIR=$f QX_FAULT_N=$n QX_FAULT_ERRNO=${errno_name:-ENOSPC} \
-    QX_FAULT_COUNT=$work/count "$@" </dev/null >"$work/out" 2>&1
+  rm -f "$work/count"
+  # The library goes into the command alone (env execs it), not into
+  # timeout, whose own exit would write a count of its own.
+  bounded "$QX_LIMIT_TOOL" env LD_PRELOAD="$lib" QX_FAULT_DIR="$f" QX_FAULT_N="$n" \
+    QX_FAULT_ERRNO="${errno_name:-ENOSPC}" QX_FAULT_COUNT="$work/count" "$@" </dev/null >"$work/out" 2>&1
   status=$?
 }
 
@@ -141,8 +150,13 @@ exercise() {
   snapshot
   faulty 0 "$@"
   [ "$status" = 0 ] || { fail "$label: clean run failed: $(cat "$work/out")"; restore; return; }
-  local calls
-  calls=$(cut -d' ' -f1 "$work/count")
+  local calls=
+  [ -s "$work/count" ] && calls=$(cut -d' ' -f1 "$work/count")
+  if ! [[ "$calls" =~ ^[0-9]+$ ]] || [ "$calls" -eq 0 ]; then
+    fail "$label: the clean run counted no call (${calls:-no count written}): the fault library $lib was not loaded, or the command wrote no file in $f"
+    restore
+    return
+  fi
   rm -rf "$work/new" && cp -a "$f" "$work/new"
   restore
   local n

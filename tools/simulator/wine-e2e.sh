@@ -8,26 +8,46 @@
 #   e.g. tools/simulator/wine-e2e.sh build/native build/win64
 # Exits 0 when read, apply and verify succeed and the printer holds the values,
 # and an apply to three printers at once reports each (one of them silent).
+#
+# Every check is an explicit test that fails the script (no `&&` list, whose
+# failing first part set -e would let pass), and every Wine program runs under
+# the limit of scripts/limits.sh.
 set -euo pipefail
 native=$(cd "$1" && pwd)/bin
 win=$(cd "$2" && pwd)/bin
-wine_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+wine_run=$scripts/wine-run
+# shellcheck source=scripts/limits.sh
+source "$scripts/limits.sh"
 work=$(mktemp -d)
-trap 'kill $sim 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+sim=
+more=()
+trap 'kill $sim "${more[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "wine end-to-end: FAIL: $*"; exit 1; }
+# A Windows program of the build under Wine, bounded.
+run_win() { bounded "$QX_LIMIT_WINE" "$wine_run" "$@"; }
+# wait_endpoint FILE: the simulator wrote its address (within 5 s).
+wait_endpoint() {
+  for _ in $(seq 50); do [ -s "$1" ] && return 0; sleep 0.1; done
+  fail "the simulator wrote no address to $1"
+}
 
 "$native/qxprinter-sim" --tcp 0 --series 52 --model 96 --record "$work/record.bin" \
   --endpoint-file "$work/endpoint" >"$work/sim.log" 2>&1 &
 sim=$!
-for _ in $(seq 50); do [ -s "$work/endpoint" ] && break; sleep 0.1; done
-export QX_PORTIO_MAP="USB001=$(cat "$work/endpoint")"
+wait_endpoint "$work/endpoint"
+QX_PORTIO_MAP="USB001=$(cat "$work/endpoint")"
+export QX_PORTIO_MAP
 cd "$win"
-"$wine_run" ./qxsim-addprinter.exe "QX-7100 Wine" QX-7100 USB001
-"$wine_run" ./qxdevset-cli.exe list
-"$wine_run" ./qxdevset-cli.exe get -p "QX-7100 Wine"
-"$wine_run" ./qxdevset-cli.exe apply -p "QX-7100 Wine" --auto-off "4 hours" --position +1
-out=$("$wine_run" ./qxdevset-cli.exe get -p "QX-7100 Wine")
+run_win ./qxsim-addprinter.exe "QX-7100 Wine" QX-7100 USB001
+run_win ./qxdevset-cli.exe list
+run_win ./qxdevset-cli.exe get -p "QX-7100 Wine"
+run_win ./qxdevset-cli.exe apply -p "QX-7100 Wine" --auto-off "4 hours" --position +1
+out=$(run_win ./qxdevset-cli.exe get -p "QX-7100 Wine" | tr -d '\r')
 echo "$out"
-grep -q "4 hours" <<<"$out" && grep -q "+1" <<<"$out"
+# The whole line of each value: "+1" alone would also match "+10" or "+12".
+grep -qx "AutoOff: 4 hours" <<<"$out" || fail "the printer does not hold auto power-off 4 hours"
+grep -qx "Calibration: +1" <<<"$out" || fail "the printer does not hold print position +1"
 echo "recorded $(stat -c %s "$work/record.bin") bytes at the simulator"
 
 # Three printers at once: a second simulator, and one that is switched off.
@@ -38,23 +58,22 @@ start_more() {  # index, simulator options...
   "$native/qxprinter-sim" --tcp 0 --series 52 --model 96 --endpoint-file "$work/endpoint$i" "$@" \
     >"$work/sim$i.log" 2>&1 &
   more+=($!)
-  for _ in $(seq 50); do [ -s "$work/endpoint$i" ] && break; sleep 0.1; done
+  wait_endpoint "$work/endpoint$i"
 }
-more=()
-trap 'kill $sim "${more[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 start_more 2
 start_more 3 --off
-export QX_PORTIO_MAP="USB001=$(cat "$work/endpoint");USB002=$(cat "$work/endpoint2");USB003=$(cat "$work/endpoint3")"
-"$wine_run" ./qxsim-addprinter.exe "QX-7100 Wine 2" QX-7100 USB002
-"$wine_run" ./qxsim-addprinter.exe "QX-7100 Wine Off" QX-7100 USB003
+QX_PORTIO_MAP="USB001=$(cat "$work/endpoint");USB002=$(cat "$work/endpoint2");USB003=$(cat "$work/endpoint3")"
+run_win ./qxsim-addprinter.exe "QX-7100 Wine 2" QX-7100 USB002
+run_win ./qxsim-addprinter.exe "QX-7100 Wine Off" QX-7100 USB003
 status=0
-"$wine_run" ./qxdevset-cli.exe apply -p "QX-7100 Wine" -p "QX-7100 Wine 2" -p "QX-7100 Wine Off" \
+run_win ./qxdevset-cli.exe apply -p "QX-7100 Wine" -p "QX-7100 Wine 2" -p "QX-7100 Wine Off" \
   --auto-off "2 hours" --json >"$work/fleet.json" || status=$?
 cat "$work/fleet.json"
-[ "$status" = 1 ]
+[ "$status" = 1 ] || fail "the apply to three printers, one silent, exited $status, not 1"
 jq -e '.summary.succeeded == 2 and .summary.failed == 1
        and ([.printers[] | select(.ok) | .values.AutoOff] == ["2 hours", "2 hours"])
-       and (.printers[2].id == 5008)' "$work/fleet.json" >/dev/null
-grep -q '^AutoOff=2' qxdevset_QX-7100.ini
-[ -f qxdevset_QX-7100.ini.lock ]
+       and (.printers[2].id == 5008)' "$work/fleet.json" >/dev/null ||
+  fail "the report of the apply to three printers"
+grep -qx 'AutoOff=2' <(tr -d '\r' <qxdevset_QX-7100.ini) || fail "last-settings file: $(cat qxdevset_QX-7100.ini)"
+[ -f qxdevset_QX-7100.ini.lock ] || fail "no lock file beside the last-settings file"
 echo "wine end-to-end: passed"

@@ -173,8 +173,7 @@ failures=0 case_name=
 case_() {
   case_name=$1
   echo "--- $1"
-  local i
-  for i in 1 2 3; do
+  for _ in 1 2 3; do
     probe msgbox 100 || break
     echo "note: closing a message box left open: $(get text)"
     probe press "$(get hwnd)" 1
@@ -228,7 +227,7 @@ no_box() { # no_box MS: no message box comes within MS
 }
 main=
 main_dialog() { # main_dialog: waits for the main dialog, its handle in $main
-  probe dialog "Device settings" $IDC_TABS 30000 || {
+  probe dialog "Device settings" "$IDC_TABS" 30000 || {
     local why=${R[*]}
     # A program that ended without its dialog could not make a window.
     probe exit "$pid" 0 && why="$why; the program ended (exit $(get exit))"
@@ -239,8 +238,7 @@ main_dialog() { # main_dialog: waits for the main dialog, its handle in $main
 }
 # wait_idle: the main dialog is enabled again (no progress dialog or box).
 wait_idle() {
-  local i
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     probe state "$main" && [[ "${R[0]}" == *"enabled 1"* ]] && return 0
     sleep 0.2
   done
@@ -248,10 +246,10 @@ wait_idle() {
 }
 combo_sel() { probe combo "$1" "$2" && get sel; }
 progress() { # progress TEXT [SHOT]: a progress dialog with TEXT appears
-  probe dialog Progress $IDC_PROGRESS_BAR 20000 || { fail "no progress dialog"; return 1; }
+  probe dialog Progress "$IDC_PROGRESS_BAR" 20000 || { fail "no progress dialog"; return 1; }
   local h
   h=$(get hwnd)
-  probe text "$h" $IDC_PROGRESS_TEXT
+  probe text "$h" "$IDC_PROGRESS_TEXT"
   [ "${R[0]}" = "$1" ] || fail "progress text ${R[0]}, expected $1"
   [ -n "${2:-}" ] && shot "$2" "$h"
   progress_hwnd=$h
@@ -263,8 +261,7 @@ ini_value() { { tr -d '\r' <"$1"; } 2>/dev/null | sed -n "s/^$2=//p" | head -1; 
 # writes after its dialog has gone, and flushes the file to disk first, which
 # takes seconds on a machine busy writing a build).
 wait_ini() {
-  local i
-  for i in $(seq 75); do [ "$(ini_value "$1" "$2")" = "$3" ] && return 0; sleep 0.2; done
+  for _ in $(seq 75); do [ "$(ini_value "$1" "$2")" = "$3" ] && return 0; sleep 0.2; done
   return 1
 }
 
@@ -274,21 +271,21 @@ case_01() {
   case_ "start-up with a printer name (blanks around it)"
   mark
   start "  QX-7100 GUI  "
-  progress "$(msg $IDS_PROGRESS_RETRIEVING)" progress && ok "current settings read under the progress dialog"
+  progress "$(msg "$IDS_PROGRESS_RETRIEVING")" progress && ok "current settings read under the progress dialog"
   main_dialog && {
     shot main "$main"
     wait_idle
     no_box 500 && ok "start-up read succeeded silently"
-    probe combo "$main" $IDC_PRINTER_LIST
+    probe combo "$main" "$IDC_PRINTER_LIST"
     [ "$(get sel)" != -1 ] && [[ " ${R[*]} " == *"\"QX-7100 GUI\""* ]] || fail "printer list: ${R[*]}"
-    probe text "$main" $IDC_PRINTER_LIST
+    probe text "$main" "$IDC_PRINTER_LIST"
     [ "${R[0]}" = '"QX-7100 GUI"' ] && ok "printer QX-7100 GUI selected" || fail "selected printer ${R[0]}"
     [[ " ${R[*]} " != *"Other Printer"* ]] || fail "a printer of another driver is listed"
     # The simulator holds auto power-off 24 (4 hours, entry 3) and print
     # position 3 (+1, entry 1).
     [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 3 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 1 ] && ok "page shows the printer's values" ||
       fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 3 1"
-    probe combo "$main" $IDC_AUTO_OFF
+    probe combo "$main" "$IDC_AUTO_OFF"
     [ "$(get count)" = 6 ] && [ "$(get 'item 1')" = "$(msg 1016)" ] || fail "auto power-off entries: ${R[*]}"
     rec=$(since)
     [ "$(count '1B 69 53' "$rec")" -ge 1 ] && [ "$(count '1B 69 55 41 01' "$rec")" = 1 ] &&
@@ -301,7 +298,7 @@ case_01() {
     probe focus "$main"
     [ "$(get focus)" = "$IDC_TABS SysTabControl32" ] && ok "the tab control has the focus after the start-up" ||
       fail "after the start-up the focus is on $(get focus), not on the tab control"
-    probe text "$main" $IDC_APPLY
+    probe text "$main" "$IDC_APPLY"
     [ "${R[0]}" = '"Apply"' ] || fail "split button text ${R[0]}"
   }
 }
@@ -345,9 +342,9 @@ case_05() {
   case_ "current settings"
   printer State=on AutoOff=48 Calibration=1
   mark
-  probe press "$main" $IDC_CURRENT
-  progress "$(msg $IDS_PROGRESS_RETRIEVING)"
-  expect_box "$(msg $IDS_CURRENT_OK)" information "Device settings" 1 msgbox-information && ok "6501 shown"
+  probe press "$main" "$IDC_CURRENT"
+  progress "$(msg "$IDS_PROGRESS_RETRIEVING")"
+  expect_box "$(msg "$IDS_CURRENT_OK")" information "Device settings" 1 msgbox-information && ok "6501 shown"
   [ -n "${QX_GUI_DEBUG:-}" ] && { for _ in 1 2 3 4 5 6; do probe windows; printf '  %s\n' "${R[@]}"; sleep 0.5; done; }
   wait_idle
   [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 4 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 3 ] && ok "page shows 8 hours and -1" ||
@@ -356,13 +353,13 @@ case_05() {
 
 case_06() {
   case_ "apply through the split button's main zone (one click applies once)"
-  probe select "$main" $IDC_AUTO_OFF 1 # 1 hour = 6
-  probe select "$main" $IDC_CALIBRATION 0 # +2 = 4
+  probe select "$main" "$IDC_AUTO_OFF" 1 # 1 hour = 6
+  probe select "$main" "$IDC_CALIBRATION" 0 # +2 = 4
   rm -f "$last_settings"
   mark
   probe activate "$main"
-  probe click "$main" $IDC_APPLY 10 -7
-  progress "$(msg $IDS_PROGRESS_APPLYING)" && {
+  probe click "$main" "$IDC_APPLY" 10 -7
+  progress "$(msg "$IDS_PROGRESS_APPLYING")" && {
     # Centred on the main dialog.
     probe rect "$main"; read -r mx my mw mh <<<"${R[0]}"
     probe rect "$progress_hwnd"; read -r px py pw ph <<<"${R[0]}"
@@ -372,7 +369,7 @@ case_06() {
     probe state "$main"
     [[ "${R[0]}" == *"enabled 0"* ]] && ok "main dialog disabled while it runs" || fail "main dialog during apply: ${R[0]}"
   }
-  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "6502 shown"
+  expect_box "$(msg "$IDS_APPLY_OK")" information "Device settings" && ok "6502 shown"
   wait_idle
   rec=$(since)
   [ "$(count '1B 69 55 41 00 06' "$rec")" = 1 ] && [ "$(count '1B 69 55 6D 00 04' "$rec")" = 1 ] &&
@@ -382,28 +379,28 @@ case_06() {
     ok "last settings stored" || fail "last-settings file: $(cat "$last_settings" 2>/dev/null)"
   # The button's own click notification (Enter on the dialog gives one)
   # still applies after a press of the main zone.
-  probe press "$main" $IDC_APPLY
-  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "the click notification applies after a mouse apply"
+  probe press "$main" "$IDC_APPLY"
+  expect_box "$(msg "$IDS_APPLY_OK")" information "Device settings" && ok "the click notification applies after a mouse apply"
   wait_idle
 }
 
 case_07() {
   case_ "apply by the menu and by Space on the button"
-  probe select "$main" $IDC_AUTO_OFF 2 # 2 hours = 12
+  probe select "$main" "$IDC_AUTO_OFF" 2 # 2 hours = 12
   mark
-  probe command "$main" $ID_FILE_APPLY
-  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "menu apply: $IDS_APPLY_OK"
+  probe command "$main" "$ID_FILE_APPLY"
+  expect_box "$(msg "$IDS_APPLY_OK")" information "Device settings" && ok "menu apply: $IDS_APPLY_OK"
   wait_idle
   [ "$(count '1B 69 55 41 00 0C' "$(since)")" = 1 ] || fail "menu apply bytes: $(since)"
   mark
   probe activate "$main"
-  probe setfocus "$main" $IDC_APPLY && sleep 0.3
+  probe setfocus "$main" "$IDC_APPLY" && sleep 0.3
   probe key space
-  expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "Space on the focused button: $IDS_APPLY_OK"
+  expect_box "$(msg "$IDS_APPLY_OK")" information "Device settings" && ok "Space on the focused button: $IDS_APPLY_OK"
   wait_idle
   [ "$(count '1B 69 55 41 00 0C' "$(since)")" = 1 ] || fail "Space apply bytes: $(since)"
   probe activate "$main"
-  probe setfocus "$main" $IDC_APPLY && sleep 0.3
+  probe setfocus "$main" "$IDC_APPLY" && sleep 0.3
   probe key down
   if probe popupmenu 10000; then
     ok "Down on the focused button opens the drop-down menu"
@@ -419,7 +416,7 @@ case_08() {
   mark
   probe activate "$main"
   autooff=$(printf '%02X' "$(cut -d' ' -f$(($(combo_sel "$main" "$IDC_AUTO_OFF") + 1)) <<<'0 6 12 24 48 72')")
-  probe click "$main" $IDC_APPLY -8 -7
+  probe click "$main" "$IDC_APPLY" -8 -7
   if probe popupmenu 10000; then
     menu=$(get hwnd)
     read -r _ _ mw mh <<<"$(get rect)"
@@ -453,15 +450,15 @@ case_08() {
 case_09() {
   case_ "reset to factory defaults with its confirmation"
   mark
-  probe command "$main" $ID_TOOLS_RESET
-  expect_box "$(msg $IDS_CONFIRM_RESET)" none "Device settings" 2 msgbox-confirm && ok "confirmation 6002, cancelled"
+  probe command "$main" "$ID_TOOLS_RESET"
+  expect_box "$(msg "$IDS_CONFIRM_RESET")" none "Device settings" 2 msgbox-confirm && ok "confirmation 6002, cancelled"
   [ "$boxbuttons" = "1 2" ] || fail "confirmation buttons $boxbuttons"
   sleep 0.5
   [ -z "$(since)" ] && ok "cancel sends nothing" || fail "cancelled reset sent $(since)"
-  probe command "$main" $ID_TOOLS_RESET
-  expect_box "$(msg $IDS_CONFIRM_RESET)" none "Device settings" 1
-  progress "$(msg $IDS_PROGRESS_INITIALIZING)"
-  expect_box "$(msg $IDS_RESET_OK)" information "Device settings" && ok "6505 shown"
+  probe command "$main" "$ID_TOOLS_RESET"
+  expect_box "$(msg "$IDS_CONFIRM_RESET")" none "Device settings" 1
+  progress "$(msg "$IDS_PROGRESS_INITIALIZING")"
+  expect_box "$(msg "$IDS_RESET_OK")" information "Device settings" && ok "6505 shown"
   wait_idle
   [ "$(count '1B 69 55 69' "$(since)")" = 1 ] && ok "reset command sent once" || fail "reset bytes: $(since)"
 }
@@ -469,23 +466,23 @@ case_09() {
 case_22() {
   case_ "print printer information (command 32789)"
   mark
-  probe command "$main" $ID_PRINT_PRINTER_INFO
-  expect_box "$(msg $IDS_CONFIRM_PRINT_INFO)" none "Device settings" 2 && ok "confirmation 6008, cancelled"
+  probe command "$main" "$ID_PRINT_PRINTER_INFO"
+  expect_box "$(msg "$IDS_CONFIRM_PRINT_INFO")" none "Device settings" 2 && ok "confirmation 6008, cancelled"
   sleep 0.5
   [ -z "$(since)" ] || fail "cancelled print information sent $(since)"
-  probe command "$main" $ID_PRINT_PRINTER_INFO
-  expect_box "$(msg $IDS_CONFIRM_PRINT_INFO)" none "Device settings" 1
-  expect_box "$(msg $IDS_COMMAND_SENT)" information "Device settings" && ok "6504 shown"
+  probe command "$main" "$ID_PRINT_PRINTER_INFO"
+  expect_box "$(msg "$IDS_CONFIRM_PRINT_INFO")" none "Device settings" 1
+  expect_box "$(msg "$IDS_COMMAND_SENT")" information "Device settings" && ok "6504 shown"
   wait_idle
   [ "$(count '1B 69 55 4E' "$(since)")" = 1 ] && ok "print information command sent once" || fail "bytes: $(since)"
 }
 
 case_10() {
   case_ "export and import through the file dialogs"
-  probe select "$main" $IDC_AUTO_OFF 5 # 12 hours
-  probe select "$main" $IDC_CALIBRATION 4 # -2
+  probe select "$main" "$IDC_AUTO_OFF" 5 # 12 hours
+  probe select "$main" "$IDC_CALIBRATION" 4 # -2
   export_file=$work/exported.dat
-  probe command "$main" $ID_FILE_EXPORT
+  probe command "$main" "$ID_FILE_EXPORT"
   if probe filedialog 20000; then
     fd=$(get hwnd)
     [ "$(get kind)" = item ] || fail "export dialog kind $(get kind), expected item"
@@ -501,9 +498,9 @@ case_10() {
   else
     fail "no export dialog"
   fi
-  probe select "$main" $IDC_AUTO_OFF 0
-  probe select "$main" $IDC_CALIBRATION 2
-  probe command "$main" $ID_FILE_IMPORT
+  probe select "$main" "$IDC_AUTO_OFF" 0
+  probe select "$main" "$IDC_CALIBRATION" 2
+  probe command "$main" "$ID_FILE_IMPORT"
   if probe filedialog 20000; then
     fd=$(get hwnd)
     [ "$(get kind)" = item ] || fail "import dialog kind $(get kind), expected item"
@@ -520,13 +517,13 @@ case_10() {
   fi
   # A file of another model is refused with 5025 and changes nothing.
   sed 's/^DriverName=.*/DriverName=QX-7100W/' "$export_file" >"$work/other.dat"
-  probe select "$main" $IDC_AUTO_OFF 1
-  probe command "$main" $ID_FILE_IMPORT
+  probe select "$main" "$IDC_AUTO_OFF" 1
+  probe command "$main" "$ID_FILE_IMPORT"
   if probe filedialog 20000; then
     fd=$(get hwnd)
     probe filename "$fd" "$(winpath "$work/other.dat")"
     probe press "$fd" 1
-    expect_box "$(msg $IDS_IMPORT_WRONG_PRINTER)" error "Device settings" && ok "another model's file: $IDS_IMPORT_WRONG_PRINTER"
+    expect_box "$(msg "$IDS_IMPORT_WRONG_PRINTER")" error "Device settings" && ok "another model's file: $IDS_IMPORT_WRONG_PRINTER"
     [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 1 ] || fail "refused import changed the page"
   fi
   wait_idle
@@ -562,34 +559,34 @@ case_23() {
 case_11() {
   case_ "option settings"
   before=$(ini_value "$app/qxdevset.ini" NoDisplayStartupError)
-  probe command "$main" $ID_TOOLS_OPTIONS
-  if probe dialog "Option Settings" $IDC_NO_DISPLAY 10000; then
+  probe command "$main" "$ID_TOOLS_OPTIONS"
+  if probe dialog "Option Settings" "$IDC_NO_DISPLAY" 10000; then
     od=$(get hwnd)
     shot option "$od"
     probe layout "$od" option || { printf '  %s\n' "${R[@]}"; fail "option dialog layout"; }
-    probe check "$od" $IDC_NO_DISPLAY
+    probe check "$od" "$IDC_NO_DISPLAY"
     [ "$(get checked)" = 0 ] || fail "box ticked for the value $before"
-    probe check "$od" $IDC_NO_DISPLAY 1
+    probe check "$od" "$IDC_NO_DISPLAY" 1
     probe press "$od" 1
     probe gone "$od" 10000
     wait_ini "$app/qxdevset.ini" NoDisplayStartupError 1 && ok "OK with the box ticked writes 1" ||
       fail "NoDisplayStartupError=$(ini_value "$app/qxdevset.ini" NoDisplayStartupError)"
   fi
-  probe command "$main" $ID_TOOLS_OPTIONS
-  if probe dialog "Option Settings" $IDC_NO_DISPLAY 10000; then
+  probe command "$main" "$ID_TOOLS_OPTIONS"
+  if probe dialog "Option Settings" "$IDC_NO_DISPLAY" 10000; then
     od=$(get hwnd)
-    probe check "$od" $IDC_NO_DISPLAY
+    probe check "$od" "$IDC_NO_DISPLAY"
     [ "$(get checked)" = 1 ] || fail "box not ticked for 1"
-    probe check "$od" $IDC_NO_DISPLAY 0
+    probe check "$od" "$IDC_NO_DISPLAY" 0
     probe press "$od" 2
     probe gone "$od" 10000
     sleep 1
     [ "$(ini_value "$app/qxdevset.ini" NoDisplayStartupError)" = 1 ] && ok "Cancel writes nothing" || fail "Cancel wrote"
   fi
-  probe command "$main" $ID_TOOLS_OPTIONS
-  if probe dialog "Option Settings" $IDC_NO_DISPLAY 10000; then
+  probe command "$main" "$ID_TOOLS_OPTIONS"
+  if probe dialog "Option Settings" "$IDC_NO_DISPLAY" 10000; then
     od=$(get hwnd)
-    probe check "$od" $IDC_NO_DISPLAY 0
+    probe check "$od" "$IDC_NO_DISPLAY" 0
     probe press "$od" 1
     probe gone "$od" 10000
     wait_ini "$app/qxdevset.ini" NoDisplayStartupError 0 || fail "clearing the box did not write 0"
@@ -600,7 +597,7 @@ case_12() {
   case_ "about"
   for how in menu system; do
     if [ $how = menu ]; then probe command "$main" "$ID_HELP_ABOUT"; else probe post "$main" 0x112 "$IDM_ABOUTBOX" 0; fi
-    if probe dialog "Version Information" $IDC_VERSION 10000; then
+    if probe dialog "Version Information" "$IDC_VERSION" 10000; then
       ad=$(get hwnd)
       [ $how = menu ] && { shot about "$ad"; probe layout "$ad" about || { printf '  %s\n' "${R[@]}"; fail "about layout"; }; }
       probe text "$ad" "$IDC_VERSION"; v=${R[0]}
@@ -618,13 +615,13 @@ case_12() {
 case_13() {
   case_ "a printer that does not answer; the dialog stays usable"
   printer State=off
-  probe press "$main" $IDC_CURRENT
-  expect_box "$(msg $IDS_CURRENT_FAILED)" error "Device settings" && ok "current settings: $IDS_CURRENT_FAILED"
+  probe press "$main" "$IDC_CURRENT"
+  expect_box "$(msg "$IDS_CURRENT_FAILED")" error "Device settings" && ok "current settings: $IDS_CURRENT_FAILED"
   wait_idle
-  probe command "$main" $ID_FILE_APPLY
+  probe command "$main" "$ID_FILE_APPLY"
   # With no answer the apply runs through all its port windows first.
   probe msgbox 100000
-  expect_box "$(msg $IDS_APPLY_FAILED)" error "Device settings" && ok "apply: $IDS_APPLY_FAILED"
+  expect_box "$(msg "$IDS_APPLY_FAILED")" error "Device settings" && ok "apply: $IDS_APPLY_FAILED"
   wait_idle
   printer State=on
 }
@@ -632,13 +629,13 @@ case_13() {
 case_14() {
   case_ "the simulator drops the connection in the middle of an apply"
   cp "$last_settings" "$work/last.before"
-  probe select "$main" $IDC_AUTO_OFF 3
+  probe select "$main" "$IDC_AUTO_OFF" 3
   printer State=on DropAfter=12
-  probe command "$main" $ID_FILE_APPLY
+  probe command "$main" "$ID_FILE_APPLY"
   h=
   probe msgbox 45000 && t=$(get text) && h=$(get hwnd)
   if [ -n "${h:-}" ]; then
-    [ "$t" != "$(msg $IDS_APPLY_OK)" ] && [ "$(get icon)" = error ] && ok "failure shown: $t" || fail "after a dropped connection: $t"
+    [ "$t" != "$(msg "$IDS_APPLY_OK")" ] && [ "$(get icon)" = error ] && ok "failure shown: $t" || fail "after a dropped connection: $t"
     probe press "$h" 1
     probe gone "$h" 10000
   fi
@@ -658,28 +655,28 @@ case_15() {
 case_16() {
   case_ "printer name in quotation marks"
   start '"QX-7100 GUI"'
-  expect_box "$(msg $IDS_PRINTER_NOT_FOUND)" error Error 1 msgbox-error && ok "5002"
+  expect_box "$(msg "$IDS_PRINTER_NOT_FOUND")" error Error 1 msgbox-error && ok "5002"
   ended && no_box 200
 }
 
 case_17() {
   case_ "printer of a driver outside the model list"
   start "Other Printer"
-  expect_box "$(msg $IDS_PRINTER_NOT_FOUND)" error Error && ok "5002"
+  expect_box "$(msg "$IDS_PRINTER_NOT_FOUND")" error Error && ok "5002"
   ended
 }
 
 case_18() {
   case_ "no printer name: the selection dialog"
   start ""
-  if probe dialog "Device settings" $IDC_SELECT_LIST 30000; then
+  if probe dialog "Device settings" "$IDC_SELECT_LIST" 30000; then
     sd=$(get hwnd)
     shot select "$sd"
     probe layout "$sd" select || { printf '  %s\n' "${R[@]}"; fail "selection dialog layout"; }
-    probe combo "$sd" $IDC_SELECT_LIST
+    probe combo "$sd" "$IDC_SELECT_LIST"
     entries=$(printf '%s\n' "${R[@]}" | sed -n 's/^item [0-9]* //p' | tr '\n' ' ')
     [ "$entries" = '"QX-7100 A-Offline" "QX-7100 GUI" "QX-7100 Parallel" ' ] || fail "entries $entries"
-    probe text "$sd" $IDC_SELECT_LIST
+    probe text "$sd" "$IDC_SELECT_LIST"
     [ "${R[0]}" = '"QX-7100 GUI"' ] && ok "the offline printer is passed over" || fail "preselected ${R[0]}"
     probe press "$sd" 2
     ended && no_box 300 && ok "Cancel ends silently"
@@ -687,13 +684,13 @@ case_18() {
     fail "no selection dialog"
   fi
   start ""
-  if probe dialog "Device settings" $IDC_SELECT_LIST 30000; then
+  if probe dialog "Device settings" "$IDC_SELECT_LIST" 30000; then
     probe press "$(get hwnd)" 1
     main_dialog && {
-      probe text "$main" $IDC_PRINTER_LIST
+      probe text "$main" "$IDC_PRINTER_LIST"
       [ "${R[0]}" = '"QX-7100 GUI"' ] && ok "OK starts on the selected printer" || fail "printer ${R[0]}"
       wait_idle
-      probe press "$main" $IDC_EXIT
+      probe press "$main" "$IDC_EXIT"
       ended && ok "Exit ends the program"
     }
   fi
@@ -702,14 +699,14 @@ case_18() {
 case_19() {
   case_ "printer on a parallel port"
   start "QX-7100 Parallel"
-  t=$(printf '"%s\\n%s"' "$(msg $IDS_STARTUP_NOT_USB | sed 's/^"//;s/"$//')" "$(msg $IDS_STARTUP_USE_PREVIOUS | sed 's/^"//;s/"$//')")
+  t=$(printf '"%s\\n%s"' "$(msg "$IDS_STARTUP_NOT_USB" | sed 's/^"//;s/"$//')" "$(msg "$IDS_STARTUP_USE_PREVIOUS" | sed 's/^"//;s/"$//')")
   # The start-up read fails inside the dialog's initialisation: the message
   # comes before the dialog is shown.
   expect_box "$t" warning "Device settings" 1 msgbox-warning && ok "start-up message 5011 with the previous settings"
   main_dialog
   wait_idle
-  probe press "$main" $IDC_CURRENT
-  expect_box "$(msg $IDS_NOT_USB)" error "Device settings" && ok "current settings: $IDS_NOT_USB"
+  probe press "$main" "$IDC_CURRENT"
+  expect_box "$(msg "$IDS_NOT_USB")" error "Device settings" && ok "current settings: $IDS_NOT_USB"
   wait_idle
   probe post "$main" 0x10 0 0 # close box
   ended && ok "closed by the close box"
@@ -739,10 +736,16 @@ case_20() {
 
 case_21() {
   case_ "non-administrator"
-  probe start-limited "$exe" "QX-7100 GUI" && pid=$(get pid) && {
-    expect_box "$(msg $IDS_NOT_ADMINISTRATOR)" error Error && ok "5001 for a user without administrator rights"
-    ended
-  } || echo "note: a token without administrator rights cannot be made here: ${R[*]}"
+  # The probe makes a token whose Administrators group is deny-only
+  # (CreateRestrictedToken; Wine has it) and starts the program with it: a
+  # program that cannot be started so is a failure, not a note.
+  if ! probe start-limited "$exe" "QX-7100 GUI"; then
+    fail "the program could not be started without administrator rights: ${R[*]}"
+    return
+  fi
+  pid=$(get pid)
+  expect_box "$(msg "$IDS_NOT_ADMINISTRATOR")" error Error && ok "5001 for a user without administrator rights"
+  ended
 }
 
 # Printer names outside ASCII given on the command line, and files named
@@ -755,23 +758,23 @@ case_24() {
     add_printer "$name" QX-7100 USB001
     printer State=on AutoOff=24 Calibration=3
     start "$name" || continue
-    progress "$(msg $IDS_PROGRESS_RETRIEVING)"
+    progress "$(msg "$IDS_PROGRESS_RETRIEVING")"
     main_dialog || continue
     wait_idle
     no_box 500 && ok "\"$name\": start-up read succeeded silently"
-    probe combo "$main" $IDC_PRINTER_LIST
+    probe combo "$main" "$IDC_PRINTER_LIST"
     [[ " ${R[*]} " == *"\"$name\""* ]] && ok "\"$name\" listed" || fail "printer list: ${R[*]}"
-    probe text "$main" $IDC_PRINTER_LIST
+    probe text "$main" "$IDC_PRINTER_LIST"
     [ "${R[0]}" = "\"$name\"" ] && ok "\"$name\" selected" || fail "selected printer ${R[0]}"
     [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 3 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 1 ] &&
       ok "\"$name\": page shows the printer's values" ||
       fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 3 1"
     # Applied: 12 hours (72) and -2 (0) reach the printer and the last settings.
-    probe select "$main" $IDC_AUTO_OFF 5
-    probe select "$main" $IDC_CALIBRATION 4
+    probe select "$main" "$IDC_AUTO_OFF" 5
+    probe select "$main" "$IDC_CALIBRATION" 4
     mark
-    probe press "$main" $IDC_APPLY
-    expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "\"$name\": 6502 shown"
+    probe press "$main" "$IDC_APPLY"
+    expect_box "$(msg "$IDS_APPLY_OK")" information "Device settings" && ok "\"$name\": 6502 shown"
     wait_idle
     rec=$(since)
     [ "$(count '1B 69 55 41 00 48' "$rec")" = 1 ] && [ "$(count '1B 69 55 6D 00 00' "$rec")" = 1 ] &&
@@ -781,7 +784,7 @@ case_24() {
     # Exported to a file named like the printer, then imported back.
     file=$work/$name.dat
     rm -f "$file"
-    probe command "$main" $ID_FILE_EXPORT
+    probe command "$main" "$ID_FILE_EXPORT"
     if probe filedialog 20000; then
       fd=$(get hwnd)
       probe filename "$fd" "$(winpath "$file")"
@@ -792,9 +795,9 @@ case_24() {
     else
       fail "no export dialog"
     fi
-    probe select "$main" $IDC_AUTO_OFF 0
-    probe select "$main" $IDC_CALIBRATION 2
-    probe command "$main" $ID_FILE_IMPORT
+    probe select "$main" "$IDC_AUTO_OFF" 0
+    probe select "$main" "$IDC_CALIBRATION" 2
+    probe command "$main" "$ID_FILE_IMPORT"
     if probe filedialog 20000; then
       fd=$(get hwnd)
       probe filename "$fd" "$(winpath "$file")"
@@ -826,7 +829,7 @@ cases=${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 23 11 12 13 14 15 16 17 18 19 20 2
 for n in $cases; do "case_$(printf %02d "$((10#$n))")"; done
 
 probe kill
-echo "screenshots: $(cd "$screens" && printf '%s ' -- *)"
+echo "screenshots: $(find "$screens" -mindepth 1 -maxdepth 1 -printf '%f ')"
 if [ "$failures" -gt 0 ]; then
   echo "gui end-to-end: $failures failures"
   exit 1

@@ -13,7 +13,7 @@ run() { "$qxtconv" --driver-dir examples/driver "$@"; }
 run preview examples/templates/database-fields.ltx "$work/row2.png" --row 2 >/dev/null
 run preview examples/templates/database-fields.ltx "$work/row3.png" --row 3 --border >/dev/null
 run preview examples/templates/database-fields.ltx - --all-rows "$work/all" >/dev/null
-[ "$(ls "$work/all" | tr '\n' ' ')" = "database-fields-1.png database-fields-2.png database-fields-3.png database-fields-4.png " ] ||
+[ "$(cd "$work/all" && printf -- '%s ' *)" = "database-fields-1.png database-fields-2.png database-fields-3.png database-fields-4.png " ] ||
   fail "one picture per row: $(ls "$work/all")"
 cmp -s "$work/row2.png" "$work/all/database-fields-2.png" || fail "--row 2 and the second picture of --all-rows differ"
 ! cmp -s "$work/all/database-fields-1.png" "$work/all/database-fields-2.png" || fail "rows 1 and 2 look the same"
@@ -42,7 +42,7 @@ pdftotext -f 3 -l 3 "$work/proof.pdf" - | grep -q 'Cherries "Premium"' || fail "
 # pages still come in row order.
 mkdir "$work/many"
 cp examples/templates/database-fields.ltx "$work/many/"
-{ printf 'Code,Name,Price\r\n'; for i in $(seq 100); do printf '%d,Row %d,1\r\n' $((4006381000000 + i)) $i; done; } >"$work/many/products.csv"
+{ printf 'Code,Name,Price\r\n'; for i in $(seq 100); do printf '%d,Row %d,1\r\n' $((4006381000000 + i)) "$i"; done; } >"$work/many/products.csv"
 run preview "$work/many/database-fields.ltx" - --all-rows "$work/many.pdf" >/dev/null
 [ "$(pdfinfo "$work/many.pdf" | awk '/^Pages:/ {print $2}')" = 100 ] || fail "pages of the 100-row proof"
 for page in 1 33 64 100; do
@@ -64,7 +64,7 @@ cmp -s "$work/proof.pdf" "$work/proof.keep" || fail "a failed proof changed the 
 [ "$(limited preview examples/templates/database-fields.ltx - --all-rows "$work/all")" = 1 ] ||
   fail "pictures past the limit"
 diff -r "$work/all" "$work/all.keep" >/dev/null || fail "failed pictures changed the previous ones: $(ls -A "$work/all")"
-! ls -A "$work" | grep -q qxtmp || fail "a failed write left a temporary file: $(ls -A "$work")"
+[ -z "$(find "$work" -maxdepth 1 -name '*qxtmp*')" ] || fail "a failed write left a temporary file: $(ls -A "$work")"
 
 # One template to one page, Japanese text included; every example draws.
 QX_ANSI_CODE_PAGE=932 run --mode 1 preview examples/templates/kana-utf8-mode1.ltx "$work/kana.pdf" >/dev/null

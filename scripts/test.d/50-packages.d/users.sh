@@ -27,6 +27,7 @@ getent group lpadmin >/dev/null || { echo "users: FAIL: no group lpadmin (cups m
 admin=qxadm$$
 other=qxusr$$
 pids=()
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
