@@ -36,7 +36,8 @@ healthy="F01 F02 F03 F04 F05 W01 W02 W03 W04"
   printf '[Host]\nUserLocale=ENU\nSystemLocale=ENU\nAdministrator=1\n'
   n=0
   for entry in "${fleet[@]}"; do
-    set -- $entry
+    read -ra words <<<"$entry"
+    set -- "${words[@]}"
     n=$((n + 1))
     printf '[Printer:%d]\nName=Shop %s\nDriver=%s\nPort=USB%03d\n' "$n" "$1" "$2" "$n"
   done
@@ -49,9 +50,10 @@ export QX_HOST=$work/host.ini
 
 n=0
 for entry in "${fleet[@]}"; do
-  set -- $entry
+  read -ra words <<<"$entry"
+  set -- "${words[@]}"
   n=$((n + 1))
-  name=$1 series=$3 model=$4
+  series=$3 model=$4
   shift 4
   "$sim" --unix "$work/p$n.sock" --series "$series" --model "$model" --reset-silence 100 \
     --record "$work/wire$n.bin" --endpoint-file "$work/endpoint$n" "$@" >/dev/null &
@@ -146,7 +148,7 @@ jq -e '.exit == 2 and .command == null' "$work/out.txt" >/dev/null || fail "usag
 
 # Refusals: a clear message, nothing sent and nothing written.
 before=$(wire_total)
-ls -A "$work/out" > "$work/files.before"
+find "$work/out" -mindepth 1 -printf '%f\n' | sort >"$work/files.before"
 : > "$work/empty.txt"
 printf 'Shop F01\nShop F02\nShop F01\n' > "$work/dups.txt"
 for args in "get --printers-from $work/empty.txt|no printer was named" \
@@ -164,7 +166,7 @@ for args in "get --printers-from $work/empty.txt|no printer was named" \
   grep -q -- "$expect" "$work/err.txt" || fail "$a: message $(cat "$work/err.txt")"
 done
 [ "$(wire_total)" = "$before" ] || fail "bytes were sent by a refused run"
-ls -A "$work/out" | cmp -s - "$work/files.before" || fail "a refused run wrote a file"
+find "$work/out" -mindepth 1 -printf '%f\n' | sort | cmp -s - "$work/files.before" || fail "a refused run wrote a file"
 [ "$(cli reset --all)" = 3 ] || fail "reset --all without --yes"
 grep -q '12 printers: Shop F01, Shop F02' "$work/err.txt" || fail "one confirmation for the set: $(cat "$work/err.txt")"
 [ "$(wire_total)" = "$before" ] || fail "bytes were sent without confirmation"
@@ -178,7 +180,7 @@ i=0
 for p in F01 F02 F03 F04 F05; do
   IFS='|' read -r a c <<<"${values[$i]}"
   "$cli" --dir "$work/tool" -p "Shop $p" apply --auto-off "$a" --position "$c" </dev/null >"$work/proc$i.out" 2>&1 &
-  procs[$i]=$!
+  procs[i]=$!
   i=$((i + 1))
 done
 for i in 0 1 2 3 4; do wait "${procs[$i]}" || fail "process $i: $(cat "$work/proc$i.out")"; done
@@ -199,10 +201,10 @@ esac
 # wait has a deadline that only ends a hung test; the program's own wait for
 # the lock (15 s) is far longer than the steps between start and release.
 pending_int() {  # the interrupt is still pending for the process
-  local mask
-  for mask in $(awk '/^(SigPnd|ShdPnd):/ { print $2 }' "/proc/$1/status" 2>/dev/null); do
-    (( 16#$mask & 2 )) && return 0
-  done
+  local key mask
+  while read -r key mask; do
+    case $key in SigPnd: | ShdPnd:) (( 16#$mask & 2 )) && return 0 ;; esac
+  done 2>/dev/null <"/proc/$1/status"
   return 1
 }
 for i in $(seq 1 ${#fleet[@]}); do stat -c %s "$work/wire$i.bin" >"$work/mark$i"; done
