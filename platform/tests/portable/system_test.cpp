@@ -439,8 +439,9 @@ TEST_F(RealSystem, DrivesAreTheMountedBlockDevicesWithKindAndLabel) {
   Link("/sys/dev/block/8:17", root_ / "sys/block/sdb/sdb1");
   Link("/sys/dev/block/8:33", root_ / "sys/block/sdc");
   // Labels as udev recorded them; the devices themselves are never opened.
-  Write("/run/udev/data/b8:17", "S:disk/by-label/QX\\x207100\nE:ID_FS_TYPE=vfat\nE:ID_FS_LABEL=QX_7100\n"
-                                "E:ID_FS_LABEL_ENC=QX\\x207100\n");
+  Write("/run/udev/data/b8:17",
+        "S:disk/by-label/QX\\x207100\nE:ID_FS_TYPE=vfat\nE:ID_FS_LABEL=QX_7100\n"
+        "E:ID_FS_LABEL_ENC=QX\\x207100\n");
   Write("/run/udev/data/b8:33", "E:ID_FS_TYPE=vfat\nE:ID_FS_USAGE=filesystem\n");  // no label
   Write("/run/udev/data/b8:49", "E:ID_PART_ENTRY_NUMBER=1\n");                     // no file system known
 
