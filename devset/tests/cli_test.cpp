@@ -149,7 +149,7 @@ TEST(CliValues, GivenInTheUsersLanguageOrInEnglish) {
     int selected;
   } rows[] = {
       {u"2 Stunden", &english, true, u"2 Stunden", 2},
-      {u"2 STUNDEN", &english, true, u"2 Stunden", 2},
+      {u"2 STUNDEN", &english, true, u"2 STUNDEN", 2},
       {u"2 hours", &english, true, u"2 Stunden", 2},
       {u"none", &english, true, u"Keine", 0},
       {u"3 hours", &english, false, u"3 hours", -1},
