@@ -66,6 +66,15 @@ msi() {
   for row in "${rows[@]}"; do
     queries+=(-q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('${row%%|*}', 'Devset', '${row#*|}', 'INSTALLDIR', 2)")
   done
+  # An upgrade keeps those files: the older release is removed after this
+  # one is installed (RemoveExistingProducts after InstallFinalize; wixl
+  # places it after InstallValidate and ignores MajorUpgrade's Schedule).
+  # The component that carries the removal rows is then still used by this
+  # release, so the older release's uninstall leaves it, and its rows do not
+  # run; files only the older release had still go. Every component keeps
+  # its GUID and key path across releases, as this order requires. Only an
+  # uninstall of its own removes the user's files.
+  queries+=(-q "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 6601 WHERE \`Action\` = 'RemoveExistingProducts'")
   msibuild "$out/$name" "${queries[@]}"
   echo "package: $out/$name"
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "caps_query.h"
 #include "qx/platform/dynlib.h"
 #include "qx/platform/program_files.h"
+#include "qx/platform/program_io.h"
 #include "qx/platform/system_info.h"
 #include "qx/platform/system_notes.h"
 #include "qx/platform/wide_to_ansi.h"
@@ -71,7 +73,7 @@ void SayNotes(qx::LibraryHandle library) {
           ? reinterpret_cast<qxcaps::TakeNoteFn>(qx::FindLibrarySymbol(library, qxcaps::kTakeNoteName))
           : nullptr;
   for (const std::string& note : qx::TakeNotesToSay(take))
-    (void)std::fprintf(stderr, "qxcaps-query: %s\n", note.c_str());
+    (void)qx::PrintOutput(stderr, "qxcaps-query: %s\n", note.c_str());
 }
 
 // Says the notes and releases the library; `status` is the program's.
@@ -89,25 +91,26 @@ bool ParseInt(const char* text, int& out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string library;
   int xDpi = 0;
   int yDpi = 0;
   bool rotated = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  // UTF-8 on every system (on Windows from the UTF-16 command line).
+  const std::vector<std::string> args = qx::ProgramArguments(argc, argv);
+  const std::size_t argCount = args.size();
+  for (std::size_t i = 1; i < argCount; ++i) {
+    const std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
       (void)std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--version") {
       (void)std::fputs("qxcaps-query " QX_VERSION "\n", stdout);
       return 0;
-    } else if (arg == "--library" && i + 1 < argc) {
-      library = argv[++i];
-    } else if ((arg == "--x-dpi" || arg == "--y-dpi") && i + 1 < argc &&
-               ParseInt(argv[i + 1], arg == "--x-dpi" ? xDpi : yDpi)) {
+    } else if (arg == "--library" && i + 1 < argCount) {
+      library = args[++i];
+    } else if ((arg == "--x-dpi" || arg == "--y-dpi") && i + 1 < argCount &&
+               ParseInt(args[i + 1].c_str(), arg == "--x-dpi" ? xDpi : yDpi)) {
       ++i;
     } else if (arg == "--rotated") {
       rotated = true;
@@ -116,17 +119,28 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (library.empty()) library = qx::SharedLibraryToLoad(QX_CAPS_BASE_NAME, QX_VERSION_MAJOR);
+  // `library` is shown in UTF-8; the system loads it in its ANSI form.
+  std::string libraryToLoad;
+  if (library.empty()) {
+    libraryToLoad = qx::SharedLibraryToLoad(QX_CAPS_BASE_NAME, QX_VERSION_MAJOR);
+    library = qx::Utf8FromAnsiPath(libraryToLoad);
+  } else if (auto ansi = qx::AnsiPathFromUtf8(library)) {
+    libraryToLoad = *ansi;
+  } else {
+    qx::PrintOutput(stderr, "qxcaps-query: \"%s\" cannot be written in the system's ANSI code page\n",
+                    library.c_str());
+    return 2;
+  }
 
-  qx::LibraryHandle handle = qx::LoadDynamicLibrary(library);
+  qx::LibraryHandle handle = qx::LoadDynamicLibrary(libraryToLoad);
   if (handle == nullptr) {
-    std::fprintf(stderr, "qxcaps-query: cannot load %s (missing, or loading the media data failed)\n",
-                 library.c_str());
+    qx::PrintOutput(stderr, "qxcaps-query: cannot load %s (missing, or loading the media data failed)\n",
+                    library.c_str());
     return Finish(nullptr, 1);
   }
   auto query = reinterpret_cast<Query>(qx::FindLibrarySymbol(handle, "MyDeviceCapabilities"));
   if (query == nullptr) {
-    std::fprintf(stderr, "qxcaps-query: %s does not export MyDeviceCapabilities\n", library.c_str());
+    qx::PrintOutput(stderr, "qxcaps-query: %s does not export MyDeviceCapabilities\n", library.c_str());
     return Finish(handle, 1);
   }
 
@@ -143,28 +157,30 @@ int main(int argc, char** argv) {
   if (rotated) devmode[156 + qxcaps::devmode::kPrivateFlags + 2] = 0x10;  // 0x100000
 
   const std::uint16_t codes[] = {257, 269, 270, 271, 274, 275, 276, 278, 279, 280};
-  std::printf("Library: %s\nDevice mode: dmPrintQuality %d, dmYResolution %d, orientation flag %s\n\n",
-              library.c_str(), xDpi, yDpi, rotated ? "set" : "clear");
-  std::printf("Capability  Result\n");
+  qx::PrintOutput(stdout,
+                  "Library: %s\nDevice mode: dmPrintQuality %d, dmYResolution %d, orientation flag %s\n\n",
+                  library.c_str(), xDpi, yDpi, rotated ? "set" : "clear");
+  qx::PrintOutput(stdout, "Capability  Result\n");
   for (std::uint16_t code : codes) {
     const std::int32_t r = query(nullptr, nullptr, code, nullptr, devmode.data());
-    std::printf("%10u  %ld", static_cast<unsigned>(code), static_cast<long>(r));
-    if (code == 269) std::printf(" (0x%08lX)", static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
-    if (code == 278) std::printf(" (0x%04lX)", static_cast<unsigned long>(r & 0xFFFF));
-    std::printf("\n");
+    qx::PrintOutput(stdout, "%10u  %ld", static_cast<unsigned>(code), static_cast<long>(r));
+    if (code == 269)
+      qx::PrintOutput(stdout, " (0x%08lX)", static_cast<unsigned long>(static_cast<std::uint32_t>(r)));
+    if (code == 278) qx::PrintOutput(stdout, " (0x%04lX)", static_cast<unsigned long>(r & 0xFFFF));
+    qx::PrintOutput(stdout, "\n");
   }
   if (query(nullptr, nullptr, 278, nullptr, nullptr) == -1) {
-    std::fprintf(stderr, "qxcaps-query: the library answers -1: loading the media data failed\n");
+    qx::PrintOutput(stderr, "qxcaps-query: the library answers -1: loading the media data failed\n");
     return Finish(handle, 1);
   }
 
   std::vector<std::uint8_t> limits(2 * qxcaps::kLengthLimitRecordSize, 0);
   query(nullptr, nullptr, 270, limits.data(), devmode.data());
-  std::printf("\nLength limits (270)\n");
+  qx::PrintOutput(stdout, "\nLength limits (270)\n");
   for (int i = 0; i < 2; ++i) {
     const std::uint8_t* r = limits.data() + i * qxcaps::kLengthLimitRecordSize;
-    std::printf("  %-8s %3u mm  %5d dots  \"%s\"  \"%s\"\n", i == 0 ? "minimum" : "maximum", r[0],
-                Get16(r + 1), Text(r + 3, 50).c_str(), Text(r + 53, 50).c_str());
+    qx::PrintOutput(stdout, "  %-8s %3u mm  %5d dots  \"%s\"  \"%s\"\n", i == 0 ? "minimum" : "maximum", r[0],
+                    Get16(r + 1), Text(r + 3, 50).c_str(), Text(r + 53, 50).c_str());
   }
 
   const std::int32_t count = query(nullptr, nullptr, 257, nullptr, devmode.data());
@@ -176,10 +192,10 @@ int main(int argc, char** argv) {
     query(nullptr, nullptr, 257, media.data(), devmode.data());
     query(nullptr, nullptr, 279, margins.data(), devmode.data());
   }
-  std::printf("\nMedia (257, 279): %ld\n", static_cast<long>(count));
-  std::printf("%5s %5s %3s %6s %6s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s %8s  %-28s %s\n", "Id", "AltId",
-              "Grp", "W dot", "L dot", "W .1mm", "L .1mm", "Side", "Lead", "PW dot", "PL dot", "PW.1mm",
-              "PL.1mm", "M flags", "Margins", "Flags", "Name", "Second name");
+  qx::PrintOutput(stdout, "\nMedia (257, 279): %ld\n", static_cast<long>(count));
+  qx::PrintOutput(stdout, "%5s %5s %3s %6s %6s %6s %6s %5s %5s %6s %6s %6s %6s %6s %6s %8s  %-28s %s\n", "Id",
+                  "AltId", "Grp", "W dot", "L dot", "W .1mm", "L .1mm", "Side", "Lead", "PW dot", "PL dot",
+                  "PW.1mm", "PL.1mm", "M flags", "Margins", "Flags", "Name", "Second name");
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* r = media.data() + i * qxcaps::kMediaRecordSize;
     const std::uint8_t* m = margins.data() + i * qxcaps::kMarginRecordSize;
@@ -187,12 +203,25 @@ int main(int argc, char** argv) {
     std::snprintf(marginText, sizeof marginText, "%ld,%ld,%ld,%ld", static_cast<long>(Get32(m + 4)),
                   static_cast<long>(Get32(m + 8)), static_cast<long>(Get32(m + 12)),
                   static_cast<long>(Get32(m + 16)));
-    std::printf("%5u %5u %3u %6d %6d %6d %6d %5d %5d %6d %6d %6d %6d %6lX %6s %8lX  %s %s\n", GetU16(r),
-                GetU16(r + 128), r[130], Get16(r + 112), Get16(r + 2), Get16(r + 114), Get16(r + 4),
-                Get16(r + 116), Get16(r + 6), Get16(r + 118), Get16(r + 8), Get16(r + 120), Get16(r + 122),
-                static_cast<unsigned long>(GetU32(m)), marginText,
-                static_cast<unsigned long>(GetU32(r + 124)), Padded(r + 12, 50, 28).c_str(),
-                Text(r + 62, 50).c_str());
+    qx::PrintOutput(stdout, "%5u %5u %3u %6d %6d %6d %6d %5d %5d %6d %6d %6d %6d %6lX %6s %8lX  %s %s\n",
+                    GetU16(r), GetU16(r + 128), r[130], Get16(r + 112), Get16(r + 2), Get16(r + 114),
+                    Get16(r + 4), Get16(r + 116), Get16(r + 6), Get16(r + 118), Get16(r + 8), Get16(r + 120),
+                    Get16(r + 122), static_cast<unsigned long>(GetU32(m)), marginText,
+                    static_cast<unsigned long>(GetU32(r + 124)), Padded(r + 12, 50, 28).c_str(),
+                    Text(r + 62, 50).c_str());
   }
   return Finish(handle, 0);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory: the query fails, said once.
+    std::fprintf(stderr, "qxcaps-query: %s\n", e.what());
+  } catch (...) {
+    (void)std::fputs("qxcaps-query: the query ended with an internal error\n", stderr);
+  }
+  return 1;
 }

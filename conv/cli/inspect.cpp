@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "qx/platform/program_io.h"
 #include "qx/platform/wide_to_ansi.h"
 
 namespace qx::conv::inspect {
@@ -87,8 +88,10 @@ bool InspectHeader(Bytes file, std::ostream& out) {
       << "\n";
   out << "  source time   " << Hex(timeHi, 8) << Hex(timeLo, 8).substr(2) << " (" << FileTimeText(time)
       << " UTC)\n";
-  out << "  title         \"" << h.title << "\"\n";
-  out << "  database      \"" << h.database << "\"\n";
+  // File titles, written by the converter from ANSI paths: in UTF-8 for the
+  // output, as every text the inspector prints.
+  out << "  title         \"" << Utf8FromAnsiPath(h.title) << "\"\n";
+  out << "  database      \"" << Utf8FromAnsiPath(h.database) << "\"\n";
   return true;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@
 #include "preview_command.h"
 #include "qx/platform/file_replace.h"
 #include "qx/platform/files.h"
+#include "qx/platform/interrupt.h"
+#include "qx/platform/program_io.h"
 #include "qx/platform/system_info.h"
 #include "qx/version.h"
+#include "test_points.h"
 
 namespace {
 
@@ -53,7 +58,9 @@ const char kUsage[] =
     "  --version           print the version and exit\n"
     "\n"
     "Exit status: 0 when the library reports success, 1 when it reports failure,\n"
-    "2 for a usage error or an output that is the source file (nothing is written).\n";
+    "2 for a usage error or an output that is the source file (nothing is written),\n"
+    "130 when Ctrl+C (or SIGTERM) stopped the command before its end: no temporary\n"
+    "file or folder is left and an output not yet complete keeps its old contents.\n";
 
 const char* ErrorMeaning(int code) {
   switch (code) {
@@ -83,26 +90,41 @@ const char* ErrorMeaning(int code) {
 }
 
 int Usage(const char* message) {
-  std::fprintf(stderr, "qxtconv: %s\n(try qxtconv --help)\n", message);
+  qx::PrintOutput(stderr, "qxtconv: %s\n(try qxtconv --help)\n", message);
   return 2;
 }
 
-int Inspect(const std::vector<std::string>& files) {
+// A path as given (UTF-8, for messages) and in the form the converter
+// library and the system's ANSI functions take (SystemForm).
+struct PathArg {
+  std::string shown;
+  std::string system;
+};
+
+int Interrupted(const char* what) {
+  qx::PrintOutput(stderr, "qxtconv: interrupted: %s\n", what);
+  return qx::kInterruptedExitStatus;
+}
+
+int Inspect(const std::vector<PathArg>& files) {
   int status = 0;
   for (const auto& path : files) {
+    if (qx::InterruptRequested()) return Interrupted("the files after it were not inspected");
     // Regular files only: a pipe or device is refused without waiting.
-    auto read = qx::ReadWholeFile(path);
+    auto read = qx::ReadWholeFile(path.system);
     if (!read) {
-      std::fprintf(stderr, "qxtconv: cannot open %s\n", path.c_str());
+      qx::PrintOutput(stderr, "qxtconv: cannot open %s\n", path.shown.c_str());
       status = 1;
       continue;
     }
     const std::vector<std::uint8_t>& bytes = *read;
-    std::cout << "== " << path << " (" << bytes.size() << " bytes)\n";
-    if (!qx::conv::inspect::InspectFile(bytes, std::cout)) {
-      std::cout << "not a download file or transfer package\n";
+    std::ostringstream text;
+    text << "== " << path.shown << " (" << bytes.size() << " bytes)\n";
+    if (!qx::conv::inspect::InspectFile(bytes, text)) {
+      text << "not a download file or transfer package\n";
       status = 1;
     }
+    (void)qx::WriteOutput(stdout, text.str());
   }
   return status;
 }
@@ -121,22 +143,40 @@ const char* OutputClash(const std::string& command, const std::string& source, c
   return nullptr;
 }
 
+// `given` (UTF-8) in the form the library and the ANSI functions take:
+// false when it cannot be written there (Windows: a character outside the
+// ANSI code page), after saying so.
+bool SystemForm(const std::string& given, std::string& system) {
+  if (auto ansi = qx::AnsiPathFromUtf8(given)) {
+    system = *ansi;
+    return true;
+  }
+  qx::PrintOutput(stderr,
+                  "qxtconv: \"%s\" cannot be written in the system's ANSI code page, in which the converter "
+                  "library takes its paths and texts; nothing was written\n",
+                  given.c_str());
+  return false;
+}
+
 int Run(int argc, char** argv) {
+  // UTF-8 on every system (on Windows from the UTF-16 command line).
+  const std::vector<std::string> argList = qx::ProgramArguments(argc, argv);
+  const std::size_t count = argList.size();
   std::vector<std::string> args;
   std::string mode, init, driverDir, libraryPath;
   bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::string a = argList[i];
     auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
+      if (i + 1 >= count) return false;
+      into = argList[++i];
       return true;
     };
     if (a == "-h" || a == "--help") {
-      std::printf(kUsage, qx::conv::kPreviewUsage);
+      qx::PrintOutput(stdout, kUsage, qx::conv::kPreviewUsage);
       return 0;
     } else if (a == "--version") {
-      std::printf("qxtconv %s\n", QX_VERSION);
+      qx::PrintOutput(stdout, "qxtconv %s\n", QX_VERSION);
       return 0;
     } else if (a == "-q" || a == "--quiet") {
       quiet = true;
@@ -166,22 +206,32 @@ int Run(int argc, char** argv) {
   }
   if (command == "inspect") {
     if (args.empty()) return Usage("inspect needs at least one file");
-    return Inspect(args);
+    std::vector<PathArg> files(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      files[i].shown = args[i];
+      if (!SystemForm(args[i], files[i].system)) return 2;
+    }
+    return Inspect(files);
   }
   if (command == "driver-dir") {
-    std::printf("%s\n", qx::PrinterDriverDirectory().c_str());
+    qx::PrintOutput(stdout, "%s\n", qx::Utf8FromAnsiPath(qx::PrinterDriverDirectory()).c_str());
     return 0;
   }
-  if (libraryPath.empty()) libraryPath = qx::conv::ConverterLibrary::DefaultPath();
+  if (libraryPath.empty()) {
+    libraryPath = qx::conv::ConverterLibrary::DefaultPath();
+  } else if (!SystemForm(libraryPath, libraryPath)) {
+    return 2;
+  }
+  if (!SystemForm(init, init)) return 2;
   if (command == "preview") return qx::conv::PreviewCommand(args, {libraryPath, init, mode});
   qx::conv::ConverterLibrary lib;
   std::string error;
   if (!lib.Load(libraryPath, error)) {
-    std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
+    qx::PrintOutput(stderr, "qxtconv: %s\n", qx::Utf8FromAnsiPath(error).c_str());
     return 2;
   }
   if (command == "flag") {
-    std::printf("0x%04X\n", static_cast<unsigned>(lib.GetLTXFlag()));
+    qx::PrintOutput(stdout, "0x%04X\n", static_cast<unsigned>(lib.GetLTXFlag()));
     return 0;
   }
   if (command == "keyinfo") {
@@ -191,20 +241,20 @@ int Run(int argc, char** argv) {
     char name[16] = "";
     if (args.size() == 1) {
       const QXBOOL ok = lib.GetKeyInfo(0, kind, nullptr, &count);
-      std::printf("kind %u: %u keys%s\n", kind, count, ok ? "" : " (no key names for this kind)");
+      qx::PrintOutput(stdout, "kind %u: %u keys%s\n", kind, count, ok ? "" : " (no key names for this kind)");
       return ok ? 0 : 1;
     }
     const auto index = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
     const QXBOOL ok = lib.GetKeyInfo(index, kind, name, &count);
-    std::printf("kind %u, key %u: \"%s\" (of %u)%s\n", kind, index, name, count,
-                ok ? "" : " - not available");
+    qx::PrintOutput(stdout, "kind %u, key %u: \"%s\" (of %u)%s\n", kind, index, name, count,
+                    ok ? "" : " - not available");
     return ok ? 0 : 1;
   }
   if (command == "query") {
     if (args.size() != 2) return Usage("query takes ITEM VALUE");
     const auto item = static_cast<uint32_t>(std::strtoul(args[0].c_str(), nullptr, 0));
     const auto v = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
-    std::printf("%u\n", lib.QueryInfo(item, v, 0));
+    qx::PrintOutput(stdout, "%u\n", lib.QueryInfo(item, v, 0));
     return 0;
   }
 
@@ -218,18 +268,30 @@ int Run(int argc, char** argv) {
   for (const auto& c : conversions) {
     if (command != c.name) continue;
     if (args.size() != 2) return Usage((command + " takes SOURCE OUTPUT").c_str());
-    if (const char* clash = OutputClash(command, args[0], args[1])) {
-      std::fprintf(stderr, "qxtconv: %s; nothing was written\n", clash);
+    std::string source, output;
+    if (!SystemForm(args[0], source) || !SystemForm(args[1], output)) return 2;
+    if (const char* clash = OutputClash(command, source, output)) {
+      qx::PrintOutput(stderr, "qxtconv: %s; nothing was written\n", clash);
       return 2;
     }
     lib.Initialize(init.c_str());
     if (!mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(mode[0]), 0);
-    const QXBOOL ok = c.fn(args[0].c_str(), args[1].c_str());
+    qx::conv::TestPoint("convert");
+    if (qx::InterruptRequested()) return Interrupted("nothing was written");
+    QXBOOL ok = 0;
+    {
+      // The library writes its output through a temporary twin that it puts
+      // in place or removes itself; it cannot be told to stop, so a second
+      // Ctrl+C waits for it (a fraction of a second) rather than leave the
+      // twin. Once it has returned, the conversion is complete.
+      const qx::HardExitHold hold;
+      ok = c.fn(source.c_str(), output.c_str());
+    }
     const int code = lib.TcGetLastError();
     qx::conv::SayNotes(&lib);
     if (!ok || !quiet) {
-      std::printf("%s %s -> %s: %s, last error %d (%s)\n", command.c_str(), args[0].c_str(), args[1].c_str(),
-                  ok ? "ok" : "FAILED", code, ErrorMeaning(code));
+      qx::PrintOutput(stdout, "%s %s -> %s: %s, last error %d (%s)\n", command.c_str(), args[0].c_str(),
+                      args[1].c_str(), ok ? "ok" : "FAILED", code, ErrorMeaning(code));
     }
     return ok ? 0 : 1;
   }
@@ -239,7 +301,20 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = Run(argc, argv);
+  int status = 1;
+  try {
+    // Ctrl+C and SIGTERM stop the command at its next safe point.
+    qx::CatchInterrupt();
+    status = Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory or threads: the command fails, said once. What it had
+    // begun to write is removed by its owners on the way here.
+    std::fprintf(stderr, "qxtconv: %s\n", e.what());
+    status = 1;
+  } catch (...) {
+    (void)std::fputs("qxtconv: the command ended with an internal error\n", stderr);
+    status = 1;
+  }
   // What the program's own questions to the system found (the inspector's
   // and the preview's code page conversions among them).
   qx::conv::SayNotes(nullptr);

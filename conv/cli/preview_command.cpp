@@ -18,14 +18,17 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "decode.h"
 #include "library_binding.h"
 #include "notes.h"
 #include "proof_sheet.h"
+#include "qx/platform/interrupt.h"
 #include "qx/platform/profile.h"
 #include "render.h"
+#include "test_points.h"
 
 namespace qx::conv {
 
@@ -69,18 +72,51 @@ bool HasExtension(const std::string& path, const char* ext) {
   return end == e;
 }
 
-// A scratch folder removed when the command ends.
+// A scratch folder removed when the command ends, with the files the
+// library writes into it marked for a hard exit (a second Ctrl+C).
 struct Scratch {
   std::string dir;
+  std::vector<TemporaryMark> marks;
   Scratch() {
     std::string pattern = (fs::temp_directory_path() / "qxtconv-preview-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    dir = pattern;
+    marks.emplace_back(fs::path(dir), true);
   }
   ~Scratch() {
     std::error_code ec;
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
+  std::string File(const char* name) {
+    std::string path = dir + "/" + name;
+    marks.emplace_back(fs::path(path));
+    return path;
+  }
 };
+
+int Interrupted(const std::string& what) {
+  std::fprintf(stderr, "qxtconv: interrupted: %s\n", what.c_str());
+  return kInterruptedExitStatus;
+}
+
+// Runs work() on `threads` threads (the calling one among them); fewer
+// when the system gives no more.
+template <typename Work>
+void OnThreads(std::size_t threads, const Work& work) {
+  std::vector<std::thread> pool;
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      pool.emplace_back(work, static_cast<unsigned>(i));
+    } catch (const std::system_error&) {
+      break;  // the threads made share the rows
+    }
+  }
+  work(0U);
+  for (auto& t : pool) t.join();
+}
+
+// What an exception thrown while drawing a row says.
+std::string Internal(const char* what) { return std::string("internal error: ") + what; }
 
 // The template's database file, resolved as the converter resolves it: a
 // name without a folder lies beside the template.
@@ -182,10 +218,12 @@ unsigned Threads() {
 }
 
 // Rows 1..count drawn by several threads into one PNG picture each (the
-// first one alone, which tells the size of the pictures).
-bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Options& options,
-                const std::vector<std::vector<std::string>>& rows, const std::string& dir,
-                const std::string& source) {
+// first one alone, which tells the size of the pictures). An interrupt
+// starts no further row; the pictures written stay, each whole. A row that
+// fails (an exception included) fails alone.
+int AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Options& options,
+               const std::vector<std::vector<std::string>>& rows, const std::string& dir,
+               const std::string& source) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   const std::string stem = fs::path(source).stem().string();
@@ -194,22 +232,34 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
   RowProgress progress(source, count);
   // Draws row r; returns the bytes its picture took (RGBA, and about as
   // much again for its RGB copy and the PNG).
-  auto draw = [&](std::size_t r) {
-    preview::Options o = options;
-    o.row = rows[r];
-    const preview::Result result = preview::Render(download, o);
-    char name[64];
-    std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
-    std::string message;
-    const std::string path = (fs::path(dir) / (stem + name)).string();
-    if (!result.ok || !preview::WritePng(result.picture, path, message))
-      progress.Fail(r, result.ok ? message : result.error);
-    else
-      progress.Missing(r, result);
-    progress.Done();
-    return result.picture.rgba.size() * 2;
+  std::atomic<std::size_t> written{0};
+  auto draw = [&](std::size_t r) -> std::size_t {
+    try {
+      TestPoint("png-draw", static_cast<long>(r));
+      preview::Options o = options;
+      o.row = rows[r];
+      const preview::Result result = preview::Render(download, o);
+      char name[64];
+      std::snprintf(name, sizeof name, "-%0*zu.png", digits, r);
+      std::string message;
+      const std::string path = (fs::path(dir) / (stem + name)).string();
+      if (!result.ok || !preview::WritePng(result.picture, path, message)) {
+        progress.Fail(r, result.ok ? message : result.error);
+      } else {
+        ++written;
+        progress.Missing(r, result);
+      }
+      progress.Done();
+      TestPoint("png-row", static_cast<long>(r));
+      return result.picture.rgba.size() * 2;
+    } catch (const std::exception& e) {
+      progress.Fail(r, Internal(e.what()));
+      progress.Done();
+      return 0;
+    }
   };
-  const std::size_t pictureBytes = draw(1);
+  TestPoint("png-row", 0);
+  const std::size_t pictureBytes = InterruptRequested() ? 0 : draw(1);
   // Each picture is made safe on disk before the next (two flushes a
   // file): threads beyond the cores keep them drawing while others wait
   // for the disk, up to three a core, as long as their pictures together
@@ -219,25 +269,26 @@ bool AllRowsPng(const std::vector<std::uint8_t>& download, const preview::Option
   const std::size_t threads =
       cores + std::min(3 * cores, kWaitingBytes / std::max<std::size_t>(pictureBytes, 1));
   std::atomic<std::size_t> next{2};
-  auto work = [&] {
-    for (std::size_t r = next++; r <= count; r = next++) draw(r);
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  OnThreads(threads, [&](unsigned) {
+    for (std::size_t r = next++; r <= count && !InterruptRequested(); r = next++) draw(r);
+  });
   progress.End();
-  return !progress.Failed();
+  if (InterruptRequested()) {
+    return Interrupted(std::to_string(written.load()) + " of " + std::to_string(count) +
+                       " pictures were written, each whole");
+  }
+  return progress.Failed() ? 1 : 0;
 }
 
 // Rows 1..count as the pages of one PDF: each thread draws the rows it
 // takes and adds them to a part of the sheet of its own, so no page waits
 // for another; the parts are merged in row order at the end. Memory holds
-// one page a thread. A row that cannot be drawn stops the run, and no PDF
-// is written: its pages would no longer be the rows.
-bool AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Options& options,
-                const std::vector<std::vector<std::string>>& rows, const std::string& path,
-                const std::string& source) {
+// one page a thread. A row that cannot be drawn (an exception included)
+// stops the run, and no PDF is written: its pages would no longer be the
+// rows. So does an interrupt; the parts live in unnamed files.
+int AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Options& options,
+               const std::vector<std::vector<std::string>>& rows, const std::string& path,
+               const std::string& source) {
   // Each part carries its own copy of the fonts, so a part gets some rows
   // at least: a short proof is drawn by fewer threads.
   constexpr std::size_t kRowsPerPart = 32;
@@ -250,39 +301,47 @@ bool AllRowsPdf(const std::vector<std::uint8_t>& download, const preview::Option
   RowProgress progress(source, count);
   auto work = [&](unsigned part) {
     std::string error;
-    for (std::size_t r = next++; r <= count && !stop; r = next++) {
-      preview::Options o = options;
-      o.row = rows[r];
-      preview::PageDrawing page;
-      const preview::Result result = preview::DrawPage(download, o, page);
-      if (!result.ok || !sheet.Add(part, r - 1, page, error)) {
-        progress.Fail(r, result.ok ? error : result.error);
-        stop = true;
-        return;
+    std::size_t r = 0;
+    try {
+      TestPoint("pdf-row", 0);
+      for (r = next++; r <= count && !stop && !InterruptRequested(); r = next++) {
+        TestPoint("pdf-draw", static_cast<long>(r));
+        preview::Options o = options;
+        o.row = rows[r];
+        preview::PageDrawing page;
+        const preview::Result result = preview::DrawPage(download, o, page);
+        if (!result.ok || !sheet.Add(part, r - 1, page, error)) {
+          progress.Fail(r, result.ok ? error : result.error);
+          stop = true;
+          return;
+        }
+        progress.Missing(r, result);
+        progress.Done();
+        TestPoint("pdf-row", static_cast<long>(r));
       }
-      progress.Missing(r, result);
-      progress.Done();
-    }
-    if (!sheet.Close(part, error)) {
-      progress.Fail(0, error);
+      if (!stop && !InterruptRequested() && !sheet.Close(part, error)) {
+        progress.Fail(0, error);
+        stop = true;
+      }
+    } catch (const std::exception& e) {
+      progress.Fail(r, Internal(e.what()));
       stop = true;
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work, i);
-  work(0);
-  for (auto& t : pool) t.join();
+  OnThreads(threads, work);
   progress.End();
+  TestPoint("pdf-write");
+  if (InterruptRequested()) return Interrupted(path + ": no PDF written");
   if (progress.Failed()) {
     std::fprintf(stderr, "qxtconv: %s: no PDF written\n", path.c_str());
-    return false;
+    return 1;
   }
   std::string error;
   if (!sheet.Write(path, error)) {
     std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
-    return false;
+    return 1;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -356,8 +415,14 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     }
     lib.Initialize(settings.init.c_str());
     if (!settings.mode.empty()) lib.QueryInfo(6, static_cast<uint32_t>(settings.mode[0]), 0);
-    const std::string xb3 = scratch.dir + "/template.xb3";
-    const QXBOOL ok = lib.CnvLtxToXb3(source.c_str(), xb3.c_str());
+    const std::string xb3 = scratch.File("template.xb3");
+    TestPoint("convert");
+    if (InterruptRequested()) return Interrupted("nothing was written");
+    QXBOOL ok = 0;
+    {
+      const HardExitHold hold;  // the library cannot be told to stop (see main.cpp)
+      ok = lib.CnvLtxToXb3(source.c_str(), xb3.c_str());
+    }
     const int code = lib.TcGetLastError();
     SayNotes(&lib);
     if (!ReadFile(xb3, download)) {
@@ -370,9 +435,12 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
                    source.c_str(), code);
     const std::string csv = DatabasePath(source);
     if (!csv.empty()) {
-      const std::string db = scratch.dir + "/database.xb3";
+      const std::string db = scratch.File("database.xb3");
       std::vector<std::uint8_t> body;
-      lib.CnvCsvToXb3(csv.c_str(), db.c_str());
+      {
+        const HardExitHold hold;
+        lib.CnvCsvToXb3(csv.c_str(), db.c_str());
+      }
       SayNotes(&lib);
       if (ReadFile(db, body) && body.size() > 128) {
         const decode::DatabaseBody d = decode::DecodeDatabaseBody(decode::Bytes(body).subspan(128));
@@ -400,11 +468,12 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     return 1;
   }
 
+  if (InterruptRequested()) return Interrupted("nothing was written");
   if (!allRows.empty()) {
     const std::size_t count = rows.size() - 1;
-    const bool ok = HasExtension(allRows, ".pdf") ? AllRowsPdf(download, options, rows, allRows, source)
-                                                  : AllRowsPng(download, options, rows, allRows, source);
-    if (!ok) return 1;
+    const int status = HasExtension(allRows, ".pdf") ? AllRowsPdf(download, options, rows, allRows, source)
+                                                     : AllRowsPng(download, options, rows, allRows, source);
+    if (status != 0) return status;
     std::printf("preview %s: %zu rows -> %s\n", source.c_str(), count, allRows.c_str());
     return 0;
   }
@@ -413,6 +482,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     preview::PageDrawing page;
     const preview::Result result = preview::DrawPage(download, options, page);
     preview::ProofSheet sheet;
+    if (result.ok && InterruptRequested()) return Interrupted("nothing was written");
     if (!result.ok || !sheet.Add(0, 0, page, error) || !sheet.Write(output, error)) {
       std::fprintf(stderr, "qxtconv: %s: %s\n", source.c_str(),
                    result.ok ? error.c_str() : result.error.c_str());
@@ -431,6 +501,7 @@ int PreviewCommand(const std::vector<std::string>& args, const PreviewSettings& 
     std::fprintf(stderr, "qxtconv: %s: %s\n", source.c_str(), result.error.c_str());
     return 1;
   }
+  if (InterruptRequested()) return Interrupted("nothing was written");
   if (!preview::WritePng(result.picture, output, error)) {
     std::fprintf(stderr, "qxtconv: %s\n", error.c_str());
     return 1;

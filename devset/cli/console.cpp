@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "app/text.h"
 #include "cli/terminal.h"
+#include "qx/platform/program_io.h"
 #include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
@@ -16,13 +18,14 @@ namespace qx::devset::cli {
 // A failed write to the standard output stays in the stream's error flag,
 // which main checks before it exits (OutputFailed); messages to the standard
 // error have nowhere else to go.
+// UTF-8 to files and pipes; a Windows console is written in UTF-16.
 void PrintOut(const std::u16string& text) {
-  (void)std::fputs((Utf16ToUtf8(text) + "\n").c_str(), stdout);
+  (void)WriteOutput(stdout, Utf16ToUtf8(text) + "\n");
   (void)std::fflush(stdout);
 }
 
 void PrintErr(const std::u16string& text) {
-  (void)std::fputs((Utf16ToUtf8(text) + "\n").c_str(), stderr);
+  (void)WriteOutput(stderr, Utf16ToUtf8(text) + "\n");
   (void)std::fflush(stderr);
 }
 
@@ -37,7 +40,7 @@ MessageAnswer ConsoleView::Show(const std::u16string& text, MessageIcon icon, Me
       confirmationNeeded_ = true;
       return MessageAnswer::Cancel;
     }
-    (void)std::fputs((Utf16ToUtf8(text) + "\n[y/N] ").c_str(), stderr);
+    (void)WriteOutput(stderr, Utf16ToUtf8(text) + "\n[y/N] ");
     (void)std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer)) return MessageAnswer::Cancel;
@@ -58,8 +61,15 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
   if (!procedure) return 0;
   std::atomic<bool> done{false};
   std::int32_t result = 0;
+  // A fault of the operation is carried to the caller rather than ending
+  // the process on the worker thread.
+  std::exception_ptr fault;
   std::thread worker([&] {
-    result = procedure->Execute();
+    try {
+      result = procedure->Execute();
+    } catch (...) {
+      fault = std::current_exception();
+    }
     done = true;
   });
   if (StderrIsTerminal()) {
@@ -68,7 +78,7 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
     while (!done) {
       std::string bar(20, ' ');
       for (int i = 0; i < 20; ++i) bar[i] = (i <= position % 20) ? '=' : ' ';
-      std::fprintf(stderr, "\r%s [%s] %d s ", label.c_str(), bar.c_str(), position / 10);
+      (void)PrintOutput(stderr, "\r%s [%s] %d s ", label.c_str(), bar.c_str(), position / 10);
       (void)std::fflush(stderr);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ++position;
@@ -77,6 +87,7 @@ std::int32_t ConsoleProgress::Run(std::shared_ptr<IProgressProcedure> procedure,
     (void)std::fflush(stderr);
   }
   worker.join();
+  if (fault) std::rethrow_exception(fault);
   return result;
 }
 

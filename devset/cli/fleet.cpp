@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "qx/platform/utf8.h"
 
 namespace qx::devset::cli {
 namespace {
@@ -17,6 +20,18 @@ class RecordOnly final : public IOutput {
   void Out(const std::u16string&) override {}
   void Err(const std::u16string&) override {}
 };
+
+// A printer's work that ended with an exception (out of memory, a fault of
+// its own) fails that printer alone: the others go on and the run reports.
+PrinterOutcome InternalFailure(const std::u16string& printer, const char* what) {
+  PrinterOutcome outcome;
+  outcome.Printer = printer;
+  outcome.Status = kExitFailure;
+  std::u16string text = u"qxdevset-cli: this printer's work ended with an internal error";
+  if (what != nullptr && *what != '\0') text += u": " + Utf8ToUtf16(what);
+  outcome.Errors.push_back(text);
+  return outcome;
+}
 
 }  // namespace
 
@@ -75,7 +90,13 @@ FleetResult RunFleet(const ToolContext& context, const std::vector<JobRequest>& 
         DirectRunner runner;
         std::unique_lock<std::mutex> turn;
         if (turnOf[i]) turn = std::unique_lock(*turnOf[i]);
-        result.Outcomes[i] = RunPrinterJob(context, requests[i], printers[i], output, runner);
+        try {
+          result.Outcomes[i] = RunPrinterJob(context, requests[i], printers[i], output, runner);
+        } catch (const std::exception& e) {
+          result.Outcomes[i] = InternalFailure(printers[i], e.what());
+        } catch (...) {
+          result.Outcomes[i] = InternalFailure(printers[i], nullptr);
+        }
         if (turn.owns_lock()) turn.unlock();
         std::lock_guard lock(reportMutex);
         if (finished) finished(result.Outcomes[i]);

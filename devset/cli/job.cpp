@@ -9,6 +9,7 @@
 #include "comm/message_ids.h"
 #include "items/combo.h"
 #include "qx/platform/ascii_text.h"
+#include "qx/platform/file_lock.h"
 #include "ui/files.h"
 #include "ui/page.h"
 
@@ -123,10 +124,12 @@ class Job {
     s_.View = &view_;
     s_.Runner = &runner;
     s_.CollectItems = [this] { return page_.GetItems(); };
+    s_.Stop = c_.Stop;
   }
 
   PrinterOutcome Run() {
     if (r_.File) result_.File = r_.File;
+    if (Stopped()) return Interrupted(msg::kInterrupted);
     if (!PrinterExists(*c_.Host, result_.Printer)) return Fail(msg::kPrinterNotFound);
     auto index = FindModelIndex(s_, result_.Printer);
     if (!index) return Fail(msg::kPrinterNotFound);
@@ -141,6 +144,14 @@ class Job {
   }
 
  private:
+  bool Stopped() const { return c_.Stop && c_.Stop(); }
+  static bool IsInterruption(std::int32_t id) {
+    return id == msg::kInterrupted || id == msg::kResetInterrupted;
+  }
+  PrinterOutcome Interrupted(std::int32_t id) {
+    out_.Err(InterruptedText(id));
+    return End(0, kExitInterrupted);
+  }
   PrinterOutcome Fail(std::int32_t id) {
     result_.Id = id;
     out_.Err(s_.Text(id));
@@ -152,10 +163,14 @@ class Job {
     result_.Status = status;
     return result_;
   }
-  PrinterOutcome EndWith(std::int32_t id) { return End(id, StatusFor(id)); }
+  PrinterOutcome EndWith(std::int32_t id) {
+    if (IsInterruption(id)) return Interrupted(id);
+    return End(id, StatusFor(id));
+  }
   // Apply, save and export also store the last-settings file; the command
   // line reports when that failed.
   PrinterOutcome EndAfterSave(std::int32_t id) {
+    if (IsInterruption(id)) return Interrupted(id);
     if (msg::IsSuccess(id) && !s_.LastSettingsSaved) {
       out_.Err(u"qxdevset-cli: the last-settings file " + LastSettingsPath(c_.ModulePath, s_.Model().Name) +
                u" could not be written.");
@@ -188,18 +203,21 @@ class Job {
 
   PrinterOutcome Get() {
     auto id = OnCurrentSettings(s_);
+    if (IsInterruption(id)) return Interrupted(id);
     if (id == msg::kCurrentOk) ShowSettings();
     return EndWith(id);
   }
 
   PrinterOutcome Apply() {
     auto id = RetrieveCurrentSettings(s_);
+    if (IsInterruption(id)) return Interrupted(id);
     if (id != msg::kCurrentOk) {
       out_.Err(s_.Text(id));
       return End(id, kExitFailure);
     }
     SelectGiven();
     if (PrinterUnlisted()) return End(0, kExitFailure);
+    if (Stopped()) return Interrupted(msg::kInterrupted);
     id = OnApply(s_);
     if (id == msg::kApplyOk) ShowSettings();
     return EndAfterSave(id);
@@ -221,6 +239,7 @@ class Job {
     const std::u16string file = *r_.File;
     ItemText fromFile = [&](const CComboItemTemplate& item) { return FileValue(file, item); };
     if (RefuseUnlisted(out_, page_.GetItems(), ShowsNoEntry, fromFile, file)) return End(id, kExitFailure);
+    if (Stopped()) return Interrupted(msg::kInterrupted);
     id = OnApply(s_);
     if (id == msg::kApplyOk) ShowSettings();
     return EndAfterSave(id);
@@ -231,23 +250,32 @@ class Job {
     const auto last = LastSettingsPath(c_.ModulePath, s_.Model().Name);
     bool fromLast = false;
     bool fromPrinter = false;
+    // The last-settings file is read under its lock, as it is written: a
+    // worker for another printer of the model may replace it meanwhile. A
+    // lock that cannot be had does not stop the read.
+    auto lockLast = [&] { return LockFileFor(last, s_.Host->Clock(), kLastSettingsLockWaitMs); };
     if (r_.Offline) {
       if (ini::FileExists(last)) {
+        auto lock = lockLast();
         std::vector<std::int32_t> flags{0};
         ImportSettingsFile(last, s_.Model(), page_.GetItems(), &flags, 1);
         fromLast = true;
       }
     } else {
       auto startup = LoadSettingsAtStartup(s_);
+      if (startup.Retrieved == msg::kInterrupted) return Interrupted(startup.Retrieved);
       fromPrinter = startup.Retrieved == msg::kCurrentOk;
       fromLast = !fromPrinter && startup.LastFileFound;
     }
     SelectGiven();
     ItemText lastValue = [&](const CComboItemTemplate& item) { return FileValue(last, item); };
-    if ((fromLast && RefuseUnlisted(out_, page_.GetItems(), ShowsNoEntry, lastValue, last)) ||
-        (fromPrinter && PrinterUnlisted())) {
-      return End(0, kExitFailure);
+    bool lastUnlisted = false;
+    if (fromLast) {
+      auto lock = lockLast();
+      lastUnlisted = RefuseUnlisted(out_, page_.GetItems(), ShowsNoEntry, lastValue, last);
     }
+    if (lastUnlisted || (fromPrinter && PrinterUnlisted())) return End(0, kExitFailure);
+    if (Stopped()) return Interrupted(msg::kInterrupted);
     GivenPath dialog(*r_.File);
     auto id = r_.Command == "export" ? OnExport(s_, dialog) : OnSaveCommandFile(s_, dialog);
     if (msg::IsSuccess(id)) {
@@ -269,6 +297,14 @@ class Job {
 };
 
 }  // namespace
+
+std::u16string InterruptedText(std::int32_t id) {
+  if (id == msg::kResetInterrupted) {
+    return u"qxdevset-cli: interrupted: the factory reset had been sent and the printer completes it; its "
+           u"settings were not read back.";
+  }
+  return u"qxdevset-cli: interrupted: nothing was changed on the printer and no file was written.";
+}
 
 bool SelectByText(IComboBox& combo, const std::u16string& text) {
   for (int i = 0; i < combo.GetCount(); ++i) {

@@ -4,6 +4,7 @@
 // going to an output the caller chooses (the console for one printer, a
 // record for a report when there are many).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct ToolContext {
   std::u16string SettingsFile;
   const StringTable* Strings = nullptr;
   IHost* Host = nullptr;
+  // The user's interrupt, for runs whose printer operations stop at their
+  // next safe point when asked (CommandSteps::Stop); empty: they run to
+  // their end.
+  std::function<bool()> Stop;
 };
 
 // The command and its arguments, checked beforehand (the value texts are
@@ -49,6 +54,10 @@ struct JobRequest {
   bool Apply = false;    // import --apply
   bool Offline = false;  // save-command, export
 };
+
+// The text of a printer's part that an interrupt stopped (id
+// msg::kInterrupted or msg::kResetInterrupted).
+std::u16string InterruptedText(std::int32_t id);
 
 // How one printer's part ended.
 struct PrinterOutcome {

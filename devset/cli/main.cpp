@@ -29,6 +29,7 @@
 #include "qx/platform/interrupt.h"
 #include "qx/platform/locale.h"
 #include "qx/platform/module_path.h"
+#include "qx/platform/program_io.h"
 #include "qx/platform/spooler.h"
 #include "qx/platform/system_notes.h"
 #include "qx/platform/utf8.h"
@@ -95,11 +96,14 @@ const char* const kHelp =
     "With more than one printer, a line per printer is printed as it finishes,\n"
     "then a summary; a printer that fails does not stop the others. Ctrl+C\n"
     "starts no further printer, lets the running ones end and prints the summary.\n"
+    "With one printer, Ctrl+C stops its operation before anything that changes\n"
+    "the printer is sent (settings already sent are completed and stored). A\n"
+    "second Ctrl+C ends the program at once; no temporary file is left.\n"
     "\n"
     "Exit status: 0 when every printer succeeded, 1 when an operation failed\n"
     "(on any printer) or a value was refused, 2 on a usage or start-up error,\n"
     "3 when a confirmation was refused or could not be asked (no terminal and\n"
-    "no --yes), 130 when Ctrl+C left printers not started.\n";
+    "no --yes), 130 when Ctrl+C (or SIGTERM) stopped the run before its end.\n";
 
 // Messages straight to the console, for a run on one printer.
 class ConsoleOutput final : public IOutput {
@@ -124,7 +128,7 @@ class Cli {
     return status;
   }
   static void PrintJson(const nlohmann::json& document) {
-    (void)std::fputs(JsonText(document).c_str(), stdout);  // checked in main with the rest of the output
+    (void)qx::WriteOutput(stdout, JsonText(document));  // checked in main with the rest of the output
     (void)std::fflush(stdout);
   }
   int Values(const IComboBox& autoOff, const IComboBox& position);
@@ -215,7 +219,13 @@ std::optional<std::vector<std::u16string>> Cli::ChoosePrinters(const IComboBox& 
 
 int Cli::Run(int argc, char** argv) {
   std::string error;
-  auto parsed = ParseArgs(argc, argv, error, json_);
+  // The arguments in UTF-8 on every system (on Windows from the UTF-16
+  // command line, so that names in any script arrive whole).
+  std::vector<std::string> args = ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  auto parsed = ParseArgs(static_cast<int>(args.size()), pointers.data(), error, json_);
   if (!parsed)
     return Stop(kExitUsage, u"qxdevset-cli: " + Utf8ToUtf16(error) + u"\n(see qxdevset-cli --help)");
   o_ = *parsed;
@@ -355,6 +365,9 @@ int Cli::Run(int argc, char** argv) {
   context.SettingsFile = settingsFile;
   context.Strings = &*strings_;
   CatchInterrupt();
+  // One printer: its operation stops at its next safe point. Many: no
+  // further printer starts, and the running ones end on their own.
+  if (printers->size() == 1) context.Stop = [] { return InterruptRequested(); };
 
   if (!o_.ManyPrinters() && !json_) {
     // One printer: its messages as they come, with the progress display.
@@ -377,6 +390,9 @@ int Cli::Run(int argc, char** argv) {
   if (fleet.Failed > 0) exit = kExitFailure;
   if (!o_.ManyPrinters() && fleet.Failed > 0) exit = fleet.Outcomes.front().Status;
   if (fleet.NotStarted > 0) exit = kExitInterrupted;
+  for (const auto& outcome : fleet.Outcomes) {
+    if (outcome.Status == kExitInterrupted) exit = kExitInterrupted;
+  }
   if (json_) {
     auto doc = RunJson(o_.command, exit, std::nullopt);
     doc["printers"] = nlohmann::json::array();
@@ -406,11 +422,14 @@ int main(int argc, char** argv) {
     // Out of memory or threads: the run ends with a failure, said once.
     (void)std::fprintf(stderr, "qxdevset-cli: %s\n", e.what());
     return qx::devset::cli::kExitFailure;
+  } catch (...) {
+    (void)std::fputs("qxdevset-cli: the run ended with an internal error\n", stderr);
+    return qx::devset::cli::kExitFailure;
   }
   // Why the system could not answer (scheduler, device, code page): the
   // platform layer keeps it, the program says it.
   for (const auto& note : qx::TakeSystemNotes())
-    (void)std::fprintf(stderr, "qxdevset-cli: %s\n", note.c_str());
+    (void)qx::PrintOutput(stderr, "qxdevset-cli: %s\n", note.c_str());
   // Values and lists printed for the user that did not reach the standard
   // output (a full disk, a closed pipe) make the run fail.
   if (qx::devset::cli::OutputFailed()) {

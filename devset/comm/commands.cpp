@@ -1,5 +1,6 @@
 #include "comm/commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comm/discovery.h"
@@ -71,7 +72,24 @@ bool CommandSteps::GateFails(bool needItems) const {
   return PrinterName.empty() || Model.SeriesCode == 0 || Model.ModelCode == 0 || (needItems && Items.empty());
 }
 
+bool CommandSteps::WaitUnlessStopped(std::uint32_t ms) {
+  if (!Stop) {
+    host_.Clock().Sleep(ms);
+    return true;
+  }
+  constexpr std::uint32_t kSlice = 100;
+  for (std::uint32_t waited = 0; waited < ms; waited += kSlice) {
+    if (Stop()) return false;
+    host_.Clock().Sleep(std::min(kSlice, ms - waited));
+  }
+  return true;
+}
+
 bool CommandSteps::OpenPort() {
+  if (Stopped()) {
+    Result = msg::kInterrupted;
+    return false;
+  }
   auto port = GetPrinterPortName(host_, PrinterName);
   if (!port) {
     SetFailure();
@@ -105,6 +123,11 @@ bool CommandSteps::CheckModel() {
   }
   if (Communicator->SwitchMode() == 0) {
     SetFailure();
+    return false;
+  }
+  // The last point before the operation's own commands.
+  if (Stopped()) {
+    Result = msg::kInterrupted;
     return false;
   }
   return true;
@@ -141,7 +164,7 @@ std::int32_t ApplyCommand::Execute() {
     }
   }
   for (const auto& item : Items) item->UpdateControl();
-  host_.Clock().Sleep(kWaitAtEndMs);
+  (void)WaitUnlessStopped(kWaitAtEndMs);  // the settings are in place: a stop only shortens the wait
   return msg::kApplyOk;
 }
 
@@ -160,7 +183,7 @@ std::int32_t CurrentCommand::Execute() {
     return Result;
   }
   for (const auto& item : Items) item->UpdateControl();
-  host_.Clock().Sleep(kWaitAtEndMs);
+  (void)WaitUnlessStopped(kWaitAtEndMs);
   return msg::kCurrentOk;
 }
 
@@ -179,7 +202,12 @@ std::int32_t FactoryResetCommand::Execute() {
     SetFailure();
     return Result;
   }
-  host_.Clock().Sleep(kWaitAfterResetMs);
+  // The printer completes the reset by itself; a stop leaves out the
+  // read-back that would follow.
+  if (!WaitUnlessStopped(kWaitAfterResetMs)) {
+    Result = msg::kResetInterrupted;
+    return Result;
+  }
   if (!WriteRaw(wire::kSwitchMode)) {
     SetFailure();
     return Result;
@@ -213,9 +241,11 @@ std::int32_t CommandSender::Send(const std::u16string& printerName, const ModelI
   return msg::kCommandSent;
 }
 
-std::int32_t SendPrintInformation(const std::u16string& printerName, const ModelInfo& model, IHost& host) {
+std::int32_t SendPrintInformation(const std::u16string& printerName, const ModelInfo& model, IHost& host,
+                                  std::function<bool()> stop) {
   if (printerName.empty() || model.SeriesCode == 0 || model.ModelCode == 0) return msg::kSendFailed;
   CommandSender sender(host);
+  sender.Stop = std::move(stop);
   sender.Data = wire::kPrintInformation.data();
   sender.Length = static_cast<std::int32_t>(wire::kPrintInformation.size());
   return sender.Send(printerName, model);

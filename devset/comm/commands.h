@@ -4,6 +4,7 @@
 // returns the message id of its outcome.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,8 +60,16 @@ class CommandSteps {
   std::u16string PrinterName;
   ModelInfo Model;
   std::shared_ptr<CCommunicater> Communicator;
+  // Asks the operation to stop at its next safe point (the user's
+  // interrupt): before anything that changes the printer is sent, and in
+  // the waits that only let the printer settle. A change already sent is
+  // completed and read back. Empty: never stops.
+  std::function<bool()> Stop;
 
  protected:
+  bool Stopped() const { return Stop && Stop(); }
+  // Waits `ms`; false when a stop cut the wait short.
+  bool WaitUnlessStopped(std::uint32_t ms);
   bool OpenPort();
   bool CheckModel();
   void SetFailure();
@@ -104,6 +113,6 @@ class CommandSender : public CommandSteps {
 // Print printer information as the user interface runs it: refused with
 // 5010 before a sender exists when the printer name is empty or a code is 0.
 std::int32_t SendPrintInformation(const std::u16string& printerName, const ModelInfo& model,
-                                  IHost& host = SystemHost());
+                                  IHost& host = SystemHost(), std::function<bool()> stop = {});
 
 }  // namespace qx::devset

@@ -49,6 +49,11 @@ inline constexpr std::int32_t kProgressApplying = IDS_PROGRESS_APPLYING;
 inline constexpr std::int32_t kProgressRetrieving = IDS_PROGRESS_RETRIEVING;
 inline constexpr std::int32_t kProgressInitializing = IDS_PROGRESS_INITIALIZING;
 
+// Results of an operation stopped by the user's interrupt (no text of
+// their own: the command line says what was done).
+inline constexpr std::int32_t kInterrupted = -1;       // nothing was changed on the printer
+inline constexpr std::int32_t kResetInterrupted = -2;  // the reset was sent, not read back
+
 inline bool IsSuccess(std::int32_t id) { return id >= IDS_CURRENT_OK && id <= IDS_EXPORTED; }
 
 }  // namespace qx::devset::msg

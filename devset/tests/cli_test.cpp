@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app/ini.h"
@@ -233,6 +234,7 @@ class FleetHost final : public PrinterListHost {
     explicit Router(FleetHost& host) : host_(host) {}
     int WriteBlock(int r, const char* port, const std::uint8_t* data, std::uint32_t length,
                    std::uint32_t* count, std::uint32_t timeoutMs) override {
+      if (host_.throwOn == port) throw std::runtime_error("port library fault");
       return host_.ports.at(port)->io->WriteBlock(r, port, data, length, count, timeoutMs);
     }
     int ReadBlock(int r, const char* port, std::uint8_t* buffer, std::uint32_t length, std::uint32_t* count,
@@ -245,6 +247,7 @@ class FleetHost final : public PrinterListHost {
   };
 
   std::map<std::string, std::unique_ptr<Printer>> ports;
+  std::string throwOn;  // the port whose calls throw
   SharedFakeClock clock;
   Router router{*this};
 };
@@ -342,6 +345,102 @@ TEST_F(CliFleet, StoppedRunStartsNoFurtherPrinterAndSaysSo) {
   auto j = OutcomeJson(result.Outcomes[1], false, &strings);
   EXPECT_EQ(j["started"], false);
   EXPECT_TRUE(j["status"].is_null());
+}
+
+// A printer whose work throws (here its port library) fails alone, with
+// a message; the others finish and the run reports.
+TEST_F(CliFleet, WorkerExceptionFailsThatPrinterAlone) {
+  host.throwOn = "USB002";
+  const std::vector<std::u16string> printers{u"A1", u"A2", u"A3"};
+  JobRequest r;
+  r.Command = "apply";
+  r.AutoOff = u"2 hours";
+  auto result = RunFleet(context, Requests(3, r), printers, 3, nullptr, [] { return false; });
+  EXPECT_EQ(result.Succeeded, 2u);
+  EXPECT_EQ(result.Failed, 1u);
+  EXPECT_EQ(result.Outcomes[1].Printer, u"A2");
+  EXPECT_EQ(
+      OutcomeLine(result.Outcomes[1], true, strings),
+      u"A2: failed: qxdevset-cli: this printer's work ended with an internal error: port library fault");
+  EXPECT_EQ(host.ports.at("USB003")->state.autoOff, 12);
+}
+
+// The messages of one printer's run.
+class Collect final : public IOutput {
+ public:
+  void Out(const std::u16string& t) override { out.push_back(t); }
+  void Err(const std::u16string& t) override { err.push_back(t); }
+  std::vector<std::u16string> out, err;
+};
+
+// One printer's operation stops at its next safe point: before anything
+// that changes the printer is sent (the printer and the files stay as they
+// were), in the reset's wait (the reset was sent; nothing is read back);
+// settings already sent are completed, verified and stored.
+TEST_F(CliFleet, InterruptStopsOnePrinterAtItsNextSafePoint) {
+  struct Case {
+    const char* what;
+    std::u16string printer;
+    std::string command;
+    std::function<bool(FleetHost::Printer&)> stopWhen;
+    int status;
+    std::int32_t id;
+    std::uint8_t autoOff;  // the printer's value afterwards
+  };
+  const std::u16string file = dir.Path("out.dat");
+  const std::u16string last = dir.Path("qxdevset_QX-7100.ini");
+  const Case cases[] = {
+      {"apply, before anything", u"A1", "apply", [](FleetHost::Printer&) { return true; }, 130, 0, 0},
+      {"apply, once the status was asked", u"A2", "apply",
+       [](FleetHost::Printer& p) { return p.io->calls > 0; }, 130, 0, 0},
+      {"export, once the status was asked", u"A1", "export",
+       [](FleetHost::Printer& p) { return p.io->calls > 0; }, 130, 0, 0},
+      {"reset, once sent", u"A3", "reset",
+       [](FleetHost::Printer& p) {
+         // The printer's reset takes it out of the mode the switch set.
+         if (p.state.resets == 0) return false;
+         p.state.mode = 0;
+         return true;
+       },
+       130, 0, 0},
+      {"apply, once the settings were sent", u"A4", "apply",
+       [](FleetHost::Printer& p) { return p.state.autoOff == 12; }, 0, msg::kApplyOk, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FleetHost::Printer& printer = *host.ports.at("USB00" + std::string(1, static_cast<char>(c.printer[1])));
+    const bool lastBefore = ini::FileExists(last);
+    printer.state.autoOff = 0;
+    printer.state.mode = 0;
+    printer.io->calls = 0;
+    JobRequest r;
+    r.Command = c.command;
+    r.AutoOff = u"2 hours";
+    if (c.command == "export") r.File = file;
+    ToolContext stopping = context;
+    stopping.Stop = [&] { return c.stopWhen(printer); };
+    Collect output;
+    DirectRunner runner;
+    const std::uint32_t start = t_now;
+    const PrinterOutcome o = RunPrinterJob(stopping, r, c.printer, output, runner);
+    EXPECT_EQ(o.Status, c.status);
+    EXPECT_EQ(o.Id, c.id);
+    EXPECT_EQ(printer.state.autoOff, c.autoOff);
+    EXPECT_FALSE(ini::FileExists(file));
+    if (c.status == 130) {
+      ASSERT_EQ(output.err.size(), 1u);
+      EXPECT_EQ(output.err[0],
+                InterruptedText(c.command == "reset" ? msg::kResetInterrupted : msg::kInterrupted));
+      EXPECT_EQ(ini::FileExists(last), lastBefore);  // no last-settings file written
+    } else {
+      EXPECT_EQ(ini::GetString(last, u"Settings", u"AutoOff", u""), u"2");
+    }
+    if (c.command == "reset") {
+      EXPECT_EQ(printer.state.mode, 0);             // no mode switch after the reset
+      EXPECT_LT(t_now - start, kWaitAfterResetMs);  // its wait cut short
+    }
+  }
+  EXPECT_EQ(host.ports.at("USB003")->state.resets, 1);
 }
 
 }  // namespace

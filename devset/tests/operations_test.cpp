@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/ini.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_lock.h"
 #include "qx/testing/devset_fakes.h"
 #include "ui/files.h"
 #include "ui/page.h"
@@ -166,6 +169,32 @@ TEST_F(OperationsTest, SuccessfulApplyRemembersTheSelectionsFailedOneDoesNot) {
   EXPECT_EQ(r.Imported, msg::kImported);
   EXPECT_EQ(a2.GetText(), u"1017");
   EXPECT_EQ(r.Message, T(5004) + u"\n" + T(5005));
+}
+
+// A worker saving the model's last settings for another printer holds the
+// file's lock while it replaces the file: the start-up read waits for it
+// (up to the lock's limit, on the clock) and then reads anyway.
+TEST_F(OperationsTest, StartupReadsTheLastSettingsFileUnderItsLock) {
+  auto last = LastSettingsPath(s.ModulePath, u"QX-7100");
+  WriteText(last,
+            "[Property]\nFileVersion=100\nDriverName=QX-7100\n[DisableCheck]\nTab_1=0\n"
+            "[Settings]\nAutoOff=2\n");
+  host.printer.on = false;
+  auto lockPolls = [&] {
+    return std::count(host.clock.sleeps.begin(), host.clock.sleeps.end(), kFileLockPollMs);
+  };
+  auto r = LoadSettingsAtStartup(s);
+  EXPECT_EQ(r.Imported, msg::kImported);
+  const auto freePolls = lockPolls();
+  host.clock.sleeps.clear();
+  {
+    auto holder = LockFileFor(last, SystemClock(), 0);
+    ASSERT_TRUE(holder);
+    r = LoadSettingsAtStartup(s);
+  }
+  EXPECT_EQ(r.Imported, msg::kImported);
+  EXPECT_EQ(lockPolls() - freePolls, kLastSettingsLockWaitMs / kFileLockPollMs);
+  EXPECT_EQ(autoOff.GetText(), u"1017");
 }
 
 TEST_F(OperationsTest, CancelledConfirmationSendsNothing) {

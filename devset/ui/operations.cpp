@@ -4,12 +4,14 @@
 #include "app/text.h"
 #include "comm/discovery.h"
 #include "comm/message_ids.h"
+#include "qx/platform/file_lock.h"
 #include "ui/files.h"
 
 namespace qx::devset {
 namespace {
 
 void ShowResult(Session& s, std::int32_t id, std::int32_t success) {
+  if (id == msg::kInterrupted || id == msg::kResetInterrupted) return;  // the caller says what was done
   s.View->Show(s.Text(id), id == success ? MessageIcon::Information : MessageIcon::Error, MessageButtons::Ok);
 }
 
@@ -28,6 +30,7 @@ std::int32_t RetrieveCurrentSettings(Session& s) {
   auto items = s.CollectItems();
   if (items.empty()) return msg::kNoPages;
   auto command = std::make_shared<CurrentCommand>(s.Model(), s.PrinterName, items, *s.Host);
+  command->Stop = s.Stop;
   return s.Runner->Run(command, s.Text(msg::kProgressRetrieving), false);
 }
 
@@ -45,6 +48,7 @@ std::int32_t OnApply(Session& s) {
     return msg::kNoPages;
   }
   auto command = std::make_shared<ApplyCommand>(model, s.PrinterName, items, *s.Host);
+  command->Stop = s.Stop;
   auto id = s.Runner->Run(command, s.Text(msg::kProgressApplying), true);
   ShowResult(s, id, msg::kApplyOk);
   if (id == msg::kApplyOk)
@@ -58,6 +62,7 @@ std::int32_t OnFactoryReset(Session& s) {
     return 0;
   }
   auto command = std::make_shared<FactoryResetCommand>(s.Model(), s.PrinterName, s.CollectItems(), *s.Host);
+  command->Stop = s.Stop;
   auto id = s.Runner->Run(command, s.Text(msg::kProgressInitializing), true);
   ShowResult(s, id, msg::kResetOk);
   return id;
@@ -68,7 +73,7 @@ std::int32_t OnPrintPrinterInfo(Session& s) {
       MessageAnswer::Cancel) {
     return 0;
   }
-  auto id = SendPrintInformation(s.PrinterName, s.Model(), *s.Host);
+  auto id = SendPrintInformation(s.PrinterName, s.Model(), *s.Host, s.Stop);
   ShowResult(s, id, msg::kCommandSent);
   return id;
 }
@@ -76,12 +81,16 @@ std::int32_t OnPrintPrinterInfo(Session& s) {
 StartupResult LoadSettingsAtStartup(Session& s) {
   StartupResult r;
   r.Retrieved = RetrieveCurrentSettings(s);
-  if (r.Retrieved == msg::kCurrentOk) return r;
+  if (r.Retrieved == msg::kCurrentOk || r.Retrieved == msg::kInterrupted) return r;
   auto model = s.Model();
   auto last = LastSettingsPath(s.ModulePath, model.Name);
   auto items = s.CollectItems();
   r.LastFileFound = ini::FileExists(last);
   if (r.LastFileFound) {
+    // Read under the file's lock, as it is written: a worker for another
+    // printer of the model may replace it meanwhile. A lock that cannot be
+    // had does not stop the read.
+    auto lock = LockFileFor(last, s.Host->Clock(), kLastSettingsLockWaitMs);
     std::vector<std::int32_t> flags{0};
     r.Imported = ImportSettingsFile(last, model, items, &flags, 1);
   }

@@ -62,6 +62,9 @@ struct Session {
   // Whether the last SaveLastSettings of an operation could write the file.
   // The dialog does not report it; the command line does.
   bool LastSettingsSaved = true;
+  // Handed to every printer operation (CommandSteps::Stop); empty in the
+  // dialog.
+  std::function<bool()> Stop;
 
   ModelInfo Model() const { return CurrentModel < Models.size() ? Models[CurrentModel] : ModelInfo{}; }
   std::u16string Text(std::int32_t id) const {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "file_system.h"
+#include "qx/platform/interrupt.h"
 
 namespace qx {
 
@@ -42,13 +43,19 @@ struct FileReplacement::Impl {
   filesys::Original original;
   NativePath temp;
   filesys::TempFile file;
+  // Lets a hard exit (a second Ctrl+C) remove the temporary file. Marked
+  // once the file is ours, so a name another writer holds is never marked.
+  TemporaryMark mark;
 
   bool Begin(const NativePath& path) {
     if (path.empty() || !filesys::FindOriginal(path, original)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp = TemporaryPath(original.path);
       bool taken = false;
-      if (file.Create(temp, original.exists, taken)) return true;
+      if (file.Create(temp, original.exists, taken)) {
+        mark = TemporaryMark(temp);
+        return true;
+      }
       if (!taken) break;
     }
     temp.clear();
@@ -61,17 +68,33 @@ struct FileReplacement::Impl {
       filesys::Remove(temp);
       temp.clear();
     }
+    mark.Clear();
   }
 
   // The steps of a commit; the first failure ends it, and what is left of
   // the temporary file is removed.
-  bool Commit() {
+  bool Commit(IClock& clock) {
     if (!file.IsOpen()) return false;
     if ((original.exists && !file.TakeOver(original)) || !file.Flush() || !file.Close()) return Fail();
-    bool handedOver = false;
-    const bool replaced = filesys::Replace(temp, original, handedOver);
-    if (handedOver) temp.clear();
-    return replaced || Fail();
+    // Another program may hold the file open for a moment without sharing
+    // delete (a reader of another make, a virus scanner): the replacement
+    // is tried again until it goes through or kReplaceBusyWaitMs have
+    // passed.
+    const std::uint32_t start = clock.TickCount();
+    for (;;) {
+      bool handedOver = false;
+      const bool replaced = filesys::Replace(temp, original, handedOver);
+      if (handedOver) {
+        temp.clear();
+        mark.Clear();
+      }
+      if (replaced) return true;
+      if (handedOver || !filesys::ReplaceWasBusy() ||
+          static_cast<std::uint32_t>(clock.TickCount() - start) >= kReplaceBusyWaitMs) {
+        return Fail();
+      }
+      clock.Sleep(kReplaceBusyPollMs);
+    }
   }
 
   bool Fail() {
@@ -116,9 +139,11 @@ bool FileReplacement::ReadAt(std::uint64_t offset, void* data, std::size_t size,
   return Active() && impl_->file.ReadAt(offset, data, size, got);
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::Commit() { return Commit(SystemClock()); }
+
+bool FileReplacement::Commit(IClock& clock) {
   if (!impl_) return false;
-  const bool ok = impl_->Commit();
+  const bool ok = impl_->Commit(clock);
   impl_.reset();
   return ok;
 }

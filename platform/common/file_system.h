@@ -74,6 +74,12 @@ class TempFile {
 // crash, or it is the only copy left of the contents.
 bool Replace(const NativePath& temp, const Original& original, bool& handedOver);
 
+// After Replace returned false: true when only another open of the file
+// kept it from being replaced (Windows: a reader that does not share
+// delete, a sharing or lock violation), so that a later try may succeed.
+// Never on POSIX systems, where a rename does not wait for readers.
+bool ReplaceWasBusy();
+
 // Removes a file; the caller's error state (errno, last error) is kept.
 void Remove(const NativePath& path);
 

@@ -217,6 +217,8 @@ bool Replace(const NativePath& temp, const Original& original, bool& handedOver)
   return ok;
 }
 
+bool ReplaceWasBusy() { return false; }
+
 void Remove(const NativePath& path) {
   const int saved = errno;
   ::unlink(path.c_str());

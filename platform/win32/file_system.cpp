@@ -96,8 +96,11 @@ bool Same(const NativePath& a, const NativePath& b) {
 
 std::FILE* OpenRegular(const NativePath& path) {
   if (path.empty()) return nullptr;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A reader shares delete: a replacement of the file (ReplaceFileW, by
+  // another thread or process) goes ahead while it reads, and the reader
+  // keeps the old contents.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   if (!IsRegular(h)) {
     CloseHandle(h);
@@ -131,7 +134,9 @@ bool FindOriginal(const NativePath& path, Original& original) {
 TempFile::~TempFile() { Close(); }
 
 bool TempFile::Create(const NativePath& path, bool /*ownerOnly*/, bool& taken) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // Delete shared: an interrupt's clean-up (interrupt.h) removes it while it
+  // is still open.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
   taken = h == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
@@ -213,6 +218,14 @@ bool Replace(const NativePath& temp, const Original& original, bool& handedOver)
   }
   handedOver = true;
   return true;
+}
+
+bool ReplaceWasBusy() {
+  const DWORD error = GetLastError();
+  // ReplaceFileW says a sharing violation as such (Wine) or as the replaced
+  // file that could not be removed, both names left as they were (Windows).
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
 void Remove(const NativePath& path) {

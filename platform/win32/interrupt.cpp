@@ -1,25 +1,45 @@
-// Ctrl+C and Ctrl+Break as a flag the program polls.
+// Ctrl+C, Ctrl+Break and the closing of the console as a flag the program
+// polls.
 #include "qx/platform/interrupt.h"
 
 #include <windows.h>
 
-#include <atomic>
+#include "interrupt_common.h"
 
 namespace qx {
-namespace {
+namespace interrupt_detail {
 
-std::atomic<bool> g_interrupted{false};
-
-BOOL WINAPI OnControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (g_interrupted.exchange(true)) ExitProcess(130);
-  return TRUE;
+void HardExit() {
+  RemoveMarked(false, [](const Unit* name) { (void)DeleteFileW(name); });
+  RemoveMarked(true, [](const Unit* name) { (void)RemoveDirectoryW(name); });
+  ExitProcess(kInterruptedExitStatus);
 }
 
-}  // namespace
+// The console control handler, reachable from tests.
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (Interrupted().exchange(true)) SecondInterrupt();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The system ends the process once this handler returns, and after
+      // about five seconds in any case: the program gets most of that to
+      // stop by itself, then what it left is removed here.
+      Interrupted().store(true);
+      for (int i = 0; i < 80; ++i) Sleep(50);
+      HardExit();
+    default:
+      return FALSE;
+  }
+}
 
-void CatchInterrupt() { (void)SetConsoleCtrlHandler(OnControl, TRUE); }
+}  // namespace interrupt_detail
 
-bool InterruptRequested() { return g_interrupted.load(); }
+void CatchInterrupt() { (void)SetConsoleCtrlHandler(interrupt_detail::OnControl, TRUE); }
+
+bool InterruptRequested() { return interrupt_detail::Interrupted().load(); }
 
 }  // namespace qx

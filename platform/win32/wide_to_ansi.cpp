@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "qx/platform/utf8.h"
+
 namespace qx {
 namespace {
 
@@ -54,11 +56,9 @@ std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage) {
   return std::u16string(buffer.begin(), buffer.begin() + units);
 }
 
-std::string WideToTerminal(std::u16string_view text) {
-  UINT codePage = GetConsoleOutputCP();
-  if (codePage == 0) codePage = GetACP();
-  return WideToAnsi(text, static_cast<std::uint16_t>(codePage), static_cast<std::size_t>(-1));
-}
+// UTF-8: the programs write it through WriteOutput (program_io.h), which
+// gives a console UTF-16 and a file or pipe these bytes.
+std::string WideToTerminal(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 std::size_t TerminalColumns(std::u16string_view text) {
   if (text.empty()) return 0;

@@ -15,8 +15,9 @@
 #   case of the settings program's end-to-end suite from the installed folder,
 #   the host example built with MinGW against the installed SDK, uninstall
 #   that leaves nothing;
-#   then an older installer (lower version, one file more) into INSTALLDIR,
-#   upgraded in place by the new one, and uninstalled;
+#   then an older installer (lower version, one file more) into INSTALLDIR
+#   with a last-settings file and its lock, upgraded in place by the new one
+#   (the user's files kept with their contents), and uninstalled (removed);
 # - the x86 installer (win32): its tables inspected with msiinfo, installed
 #   only where 32-bit programs run.
 # Set QX_PACKAGES_KEEP=1 to keep the work folder.
@@ -225,6 +226,14 @@ for arch in x64 x86; do
   grep -q "^ProductVersion	$version" <<<"$tables" || fail "$arch ProductVersion"
   grep -q '6C1E4F0A-5B2D-4E8A-9F31-7A4D2C8B1E05' <<<"$tables" || fail "$arch UpgradeCode"
   grep -q 'qxdevset_\*\.ini' <<<"$tables" || fail "$arch: last-settings files not removed"
+  # The older release goes after this one is installed, so that its
+  # uninstall leaves the user's files (docs/install.md).
+  rep=$(msiinfo export "$msi" InstallExecuteSequence | awk -F'\t' '$1 == "RemoveExistingProducts" {r = $3} $1 == "InstallFinalize" {f = $3} END {print (r > f) ? "late" : "early"}')
+  if [ "$rep" = late ]; then
+    ok "$arch: the older release is removed after InstallFinalize"
+  else
+    fail "$arch: RemoveExistingProducts before InstallFinalize (an upgrade would remove the last-settings files)"
+  fi
 done
 [[ "$presets" == *" win32 "* ]] && [ ! -f "$msi86" ] && fail "no x86 installer"
 
@@ -377,15 +386,23 @@ if [ $wine_ok = 1 ]; then
     wineserver -w
     [ -f "$targetu/OldNotes.txt" ] && [ -f "$targetu/qxdevset.exe" ] && ok "older release installed into INSTALLDIR" ||
       fail "older release not in $target"
-    # Written by the program at run time.
-    printf '[Settings]\nAutoOff=2\n' >"$targetu/qxdevset_QX-7100.ini"
-    : >"$targetu/qxdevset_QX-7100.ini.lock"
+    # Written by the program at run time: the user's, which an upgrade keeps
+    # as they are.
+    printf '[Settings]\r\nAutoOff=2\r\nPosition=4\r\n' >"$targetu/qxdevset_QX-7100.ini"
+    printf 'held' >"$targetu/qxdevset_QX-7100.ini.lock"
+    cp "$targetu/qxdevset_QX-7100.ini" "$work/last.ini"
+    cp "$targetu/qxdevset_QX-7100.ini.lock" "$work/last.lock"
     # No INSTALLDIR: the new release finds the folder of the older one.
     w msiexec /i "$(winepath -w "$msi64")" /qn >/dev/null 2>&1 || fail "upgrade"
     wineserver -w
     (cd "$targetu" && find . -type f | sed 's|^\./|QX Suite/|' | LC_ALL=C sort) >"$work/upgraded.list"
-    LC_ALL=C sort "$work/msi-x64.list" | diff - "$work/upgraded.list" >"$work/upgraded.diff" &&
-      ok "after the upgrade only the new release's files remain" || fail "after the upgrade: $(cat "$work/upgraded.diff")"
+    { cat "$work/msi-x64.list"; printf 'QX Suite/%s\n' qxdevset_QX-7100.ini qxdevset_QX-7100.ini.lock; } |
+      LC_ALL=C sort | diff - "$work/upgraded.list" >"$work/upgraded.diff" &&
+      ok "after the upgrade the new release's files and the user's last-settings file and lock remain" ||
+      fail "after the upgrade: $(cat "$work/upgraded.diff")"
+    cmp -s "$work/last.ini" "$targetu/qxdevset_QX-7100.ini" && cmp -s "$work/last.lock" "$targetu/qxdevset_QX-7100.ini.lock" &&
+      ok "the upgrade kept the last-settings file and its lock with their contents" ||
+      fail "the upgrade changed the last-settings file or its lock"
     entry=$(uninstall_entry | sort | tr '\n' ' ')
     [ "$entry" = "DisplayName=QX Label Printer Suite (x64) DisplayVersion=$version " ] &&
       ok "one uninstall entry, version $version" || fail "uninstall entries after the upgrade: $entry"
@@ -393,7 +410,9 @@ if [ $wine_ok = 1 ]; then
     wineserver -w
     snapshot "$work/prefix.after2"
     diff "$work/prefix.before" "$work/prefix.after2" >"$work/prefix.diff2" && [ -z "$(ours)" ] &&
-      ok "uninstall after the upgrade left nothing" || fail "left after the upgrade's uninstall: $(head -20 "$work/prefix.diff2") $(ours)"
+      [ ! -e "$targetu/qxdevset_QX-7100.ini" ] && [ ! -e "$targetu/qxdevset_QX-7100.ini.lock" ] &&
+      ok "uninstall after the upgrade left nothing, the last-settings file and lock included" ||
+      fail "left after the upgrade's uninstall: $(head -20 "$work/prefix.diff2") $(ours)"
   else
     fail "older installer not built: $(tail -5 "$work/old.log")"
   fi

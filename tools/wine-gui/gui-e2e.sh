@@ -745,6 +745,83 @@ case_21() {
   } || echo "note: a token without administrator rights cannot be made here: ${R[*]}"
 }
 
+# Printer names outside ASCII given on the command line, and files named
+# like them; run in the ANSI code pages 1252 and 932 by
+# tools/simulator/wine-names.sh (QX_GUI_CASES=24), not in the default list.
+case_24() {
+  case_ "printer names outside ASCII on the command line, files named like them"
+  local name file
+  for name in "Étiquettes 1" "ラベル 2"; do
+    add_printer "$name" QX-7100 USB001
+    printer State=on AutoOff=24 Calibration=3
+    start "$name" || continue
+    progress "$(msg $IDS_PROGRESS_RETRIEVING)"
+    main_dialog || continue
+    wait_idle
+    no_box 500 && ok "\"$name\": start-up read succeeded silently"
+    probe combo "$main" $IDC_PRINTER_LIST
+    [[ " ${R[*]} " == *"\"$name\""* ]] && ok "\"$name\" listed" || fail "printer list: ${R[*]}"
+    probe text "$main" $IDC_PRINTER_LIST
+    [ "${R[0]}" = "\"$name\"" ] && ok "\"$name\" selected" || fail "selected printer ${R[0]}"
+    [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 3 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 1 ] &&
+      ok "\"$name\": page shows the printer's values" ||
+      fail "page selections $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 3 1"
+    # Applied: 12 hours (72) and -2 (0) reach the printer and the last settings.
+    probe select "$main" $IDC_AUTO_OFF 5
+    probe select "$main" $IDC_CALIBRATION 4
+    mark
+    probe press "$main" $IDC_APPLY
+    expect_box "$(msg $IDS_APPLY_OK)" information "Device settings" && ok "\"$name\": 6502 shown"
+    wait_idle
+    rec=$(since)
+    [ "$(count '1B 69 55 41 00 48' "$rec")" = 1 ] && [ "$(count '1B 69 55 6D 00 00' "$rec")" = 1 ] &&
+      ok "\"$name\": both settings reached the printer" || fail "bytes of the apply: $rec"
+    wait_ini "$last_settings" AutoOff 5 && [ "$(ini_value "$last_settings" Calibration)" = 4 ] ||
+      fail "last-settings file: $(cat "$last_settings" 2>/dev/null)"
+    # Exported to a file named like the printer, then imported back.
+    file=$work/$name.dat
+    rm -f "$file"
+    probe command "$main" $ID_FILE_EXPORT
+    if probe filedialog 20000; then
+      fd=$(get hwnd)
+      probe filename "$fd" "$(winpath "$file")"
+      probe press "$fd" 1
+      probe gone "$fd" 10000
+      no_box 1500 && wait_ini "$file" AutoOff 5 && [ "$(ini_value "$file" Calibration)" = 4 ] &&
+        ok "\"$name\": exported to \"$name.dat\"" || fail "exported file: $(ls "$work") $(cat "$file" 2>/dev/null)"
+    else
+      fail "no export dialog"
+    fi
+    probe select "$main" $IDC_AUTO_OFF 0
+    probe select "$main" $IDC_CALIBRATION 2
+    probe command "$main" $ID_FILE_IMPORT
+    if probe filedialog 20000; then
+      fd=$(get hwnd)
+      probe filename "$fd" "$(winpath "$file")"
+      probe press "$fd" 1
+      probe gone "$fd" 10000
+      no_box 1500 && [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 5 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 4 ] &&
+        ok "\"$name\": \"$name.dat\" imported back" ||
+        fail "after import: $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION")"
+    else
+      fail "no import dialog"
+    fi
+    probe activate "$main"
+    probe key escape
+    ended 20000
+    # Started again by the name: the printer's values read back.
+    start "$name" || continue
+    main_dialog || continue
+    wait_idle
+    [ "$(combo_sel "$main" "$IDC_AUTO_OFF")" = 5 ] && [ "$(combo_sel "$main" "$IDC_CALIBRATION")" = 4 ] &&
+      ok "\"$name\": the applied values read back" ||
+      fail "read back $(combo_sel "$main" "$IDC_AUTO_OFF") $(combo_sel "$main" "$IDC_CALIBRATION"), expected 5 4"
+    probe activate "$main"
+    probe key escape
+    ended 20000
+  done
+}
+
 cases=${QX_GUI_CASES:-1 2 3 4 5 6 8 7 9 22 10 23 11 12 13 14 15 16 17 18 19 20 21}
 for n in $cases; do "case_$(printf %02d "$((10#$n))")"; done
 

@@ -1,10 +1,13 @@
-// File replacement on Windows: the old file's attributes stay, and when the
-// system cannot replace the file, the commit fails with the old file as it
-// was and nothing left beside it.
+// File replacement on Windows: the old file's attributes stay; a file
+// another program holds open is tried again for a bounded time, and when
+// the system cannot replace it, the commit fails with the old file as it
+// was and nothing left beside it; readers of our own never hold it up.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,22 +59,92 @@ TEST(Win32FileReplace, ExistingFileNamedRelativelyOrInUnixFormIsReplaced) {
   std::filesystem::current_path(saved);
 }
 
-TEST(Win32FileReplace, FileTheSystemCannotReplaceStaysAsItWas) {
+// A clock that moves only when slept on; `onSleep` runs at each sleep with
+// the number of sleeps so far (a test lets another program close its file).
+class SleepCountingClock final : public IClock {
+ public:
+  std::uint32_t TickCount() override { return now_; }
+  void Sleep(std::uint32_t ms) override {
+    now_ += ms;
+    ++sleeps;
+    if (onSleep) onSleep(sleeps);
+  }
+  int sleeps = 0;
+  std::function<void(int)> onSleep;
+
+ private:
+  std::uint32_t now_ = 0xFFFFFF00u;  // wraps during the wait
+};
+
+bool CommitContents(const std::string& path, std::string_view bytes, IClock& clock) {
+  FileReplacement file;
+  return file.Begin(path) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Commit(clock);
+}
+
+void ExpectNoTemporaryFile(const std::filesystem::path& folder) {
+  // (Wine's ReplaceFileW leaves a file of its own, "rf*.tmp", when it fails.)
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(e.path().filename().string().find(".qxtmp-"), std::string::npos) << e.path();
+  }
+}
+
+// Another program holds the file open and shares it with no one for longer
+// than a commit waits: the commit gives up after kReplaceBusyWaitMs on its
+// clock, with the old file as it was and nothing left beside it.
+TEST(Win32FileReplace, FileHeldLongerThanTheWaitStaysAsItWas) {
   test::TempFolder folder;
   const std::string path = folder.Write("busy.ini", "old");
-  // Another program holds the file open and shares it with no one.
   HANDLE other = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  const bool replaced = ReplaceFileContents(path, "new");
+  SleepCountingClock clock;
+  const bool replaced = CommitContents(path, "new", clock);
   CloseHandle(other);
   EXPECT_FALSE(replaced);
+  EXPECT_EQ(clock.sleeps, static_cast<int>(kReplaceBusyWaitMs / kReplaceBusyPollMs));
   EXPECT_EQ(test::ReadFileText(path), "old");
-  // Nothing of the replacement is left beside it. (Wine's ReplaceFileW leaves
-  // a file of its own, "rf*.tmp", when it fails.)
-  for (const auto& e : std::filesystem::directory_iterator(folder.Root())) {
-    EXPECT_EQ(e.path().filename().string().find(".qxtmp-"), std::string::npos) << e.path();
-  }
+  ExpectNoTemporaryFile(folder.Root());
+}
+
+// The same program lets the file go within the wait: the commit goes
+// through once it is free.
+TEST(Win32FileReplace, FileLetGoWithinTheWaitIsReplaced) {
+  test::TempFolder folder;
+  const std::string path = folder.Write("briefly.ini", "old");
+  HANDLE other = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  SleepCountingClock clock;
+  clock.onSleep = [&](int sleeps) {
+    if (sleeps == 3) {
+      CloseHandle(other);
+      other = INVALID_HANDLE_VALUE;
+    }
+  };
+  EXPECT_TRUE(CommitContents(path, "new", clock));
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  EXPECT_EQ(clock.sleeps, 3);
+  EXPECT_EQ(test::ReadFileText(path), "new");
+  ExpectNoTemporaryFile(folder.Root());
+}
+
+// A reader of our own (every read of the platform layer) shares delete: the
+// replacement goes ahead at once while it reads, and the reader keeps
+// reading the old contents.
+TEST(Win32FileReplace, OwnReaderDoesNotHoldUpAReplacement) {
+  test::TempFolder folder;
+  const std::string path = folder.Write("read.ini", "old contents");
+  std::FILE* reader = OpenRegularFile(path);
+  ASSERT_NE(reader, nullptr);
+  SleepCountingClock clock;
+  const bool replaced = CommitContents(path, "new", clock);
+  char text[16] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, reader);
+  (void)std::fclose(reader);
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(clock.sleeps, 0);
+  EXPECT_EQ(std::string(text, got), "old contents");
+  EXPECT_EQ(test::ReadFileText(path), "new");
 }
 
 }  // namespace

@@ -7,19 +7,35 @@
 //   qxsim-addprinter --remove NAME DRIVER
 #include <windows.h>
 #include <winspool.h>
+// After windows.h.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::wstring Wide(const char* s) {
-  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
-  std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1u, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
+// The arguments as the system has them, in UTF-16: a narrow argv holds
+// only what the ANSI code page can write, and test printers are named in
+// other scripts too.
+std::vector<std::wstring> WideArguments() {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::wstring> out;
+  if (args == nullptr) return out;
+  for (int i = 0; i < count; ++i) out.emplace_back(args[i]);
+  LocalFree(args);
+  return out;
+}
+
+std::string Utf8(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? static_cast<std::size_t>(n) : 1u, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
 }
 
 int Remove(std::wstring name, std::wstring driver) {
@@ -35,17 +51,19 @@ int Remove(std::wstring name, std::wstring driver) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--remove") return Remove(Wide(argv[2]), Wide(argv[3]));
+int main() {
+  const std::vector<std::wstring> args = WideArguments();
+  const auto argc = args.size();
+  if (argc == 4 && args[1] == L"--remove") return Remove(args[2], args[3]);
   if (argc < 4 || argc > 5) {
     std::fprintf(stderr,
                  "usage: qxsim-addprinter NAME DRIVER PORT [ATTRIBUTES]\n"
                  "       qxsim-addprinter --remove NAME DRIVER\n");
     return 2;
   }
-  std::wstring name = Wide(argv[1]);
-  std::wstring driverName = Wide(argv[2]);
-  std::wstring port = Wide(argv[3]);
+  std::wstring name = args[1];
+  std::wstring driverName = args[2];
+  std::wstring port = args[3];
   std::wstring file = L"wineps.drv";
   std::wstring processor = L"winprint";
   std::wstring datatype = L"RAW";
@@ -67,13 +85,14 @@ int main(int argc, char** argv) {
   info.pDriverName = driverName.data();
   info.pPrintProcessor = processor.data();
   info.pDatatype = datatype.data();
-  info.Attributes = PRINTER_ATTRIBUTE_LOCAL | (argc == 5 ? std::strtoul(argv[4], nullptr, 0) : 0);
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL | (argc == 5 ? std::wcstoul(args[4].c_str(), nullptr, 0) : 0);
   HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   if (printer == nullptr && GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) {
     std::fprintf(stderr, "qxsim-addprinter: the printer was not added (error %lu)\n", GetLastError());
     return 1;
   }
   if (printer != nullptr) ClosePrinter(printer);
-  std::printf("printer \"%s\" with driver \"%s\" on port %s\n", argv[1], argv[2], argv[3]);
+  std::printf("printer \"%s\" with driver \"%s\" on port %s\n", Utf8(name).c_str(), Utf8(driverName).c_str(),
+              Utf8(port).c_str());
   return 0;
 }

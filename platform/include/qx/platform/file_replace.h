@@ -35,6 +35,8 @@
 #include <string>
 #include <string_view>
 
+#include "qx/platform/clock.h"
+
 namespace qx {
 
 // What a path names, without opening it.
@@ -56,6 +58,9 @@ bool SameFile(const std::u16string& a, const std::u16string& b);
 // be opened.
 std::FILE* OpenRegularFile(const std::string& path);
 std::FILE* OpenRegularFile(const std::u16string& path);
+
+inline constexpr std::uint32_t kReplaceBusyWaitMs = 2000;
+inline constexpr std::uint32_t kReplaceBusyPollMs = 20;
 
 // The new version of one file. Begin creates the temporary file beside the
 // target; WriteAt/ReadAt work on it; Commit puts it in the target's place.
@@ -86,7 +91,13 @@ class FileReplacement {
   // survive a crash; on Windows the system removed the old file but could
   // not put the new one in place, which is then left beside it, the only
   // copy of the contents).
+  //
+  // While the system refuses the replacement only because another open of
+  // the file does not allow it (Windows: a reader that does not share
+  // delete), it is tried again every kReplaceBusyPollMs on `clock`, for at
+  // most kReplaceBusyWaitMs; Commit() uses the system clock.
   bool Commit();
+  bool Commit(IClock& clock);
   // Removes the temporary file; the target stays as it was.
   void Discard();
 

@@ -29,9 +29,10 @@ std::string WideToAnsi(std::u16string_view text, std::uint16_t codePage, std::si
 // double-byte code page takes the byte after it (if any) as its trail byte.
 std::u16string AnsiToWide(std::string_view text, std::uint16_t codePage);
 
-// `text` in the character set of the terminal, for printing: Windows, the
-// console's output code page; portable, the character set of the user's
-// locale (LC_ALL, LC_CTYPE, LANG). What it cannot show becomes '?'.
+// `text` for the output of a command-line program: Windows, UTF-8, which
+// WriteOutput (program_io.h) hands to a console as UTF-16 and to a file or
+// pipe as it is; portable, the character set of the user's locale (LC_ALL,
+// LC_CTYPE, LANG), where what it cannot show becomes '?'.
 std::string WideToTerminal(std::u16string_view text);
 
 // Columns `text` takes on a terminal once printed: wide and full-width
