@@ -216,12 +216,12 @@ grep -qx 'The settings are specified.' "$work/out" || fail "apply output: $(cat 
 for pair in ja_JP.UTF-8:jpn de_DE.UTF-8:deu sv_SE.UTF-8:enu; do
   lang=${pair%%:*}
   want=$(sed -n 's/^6502 "\(.*\)"$/\1/p' "$top/devset/res/strings_${pair#*:}.lng")
-  hours=$(sed -n 's/^1017 "\(.*\)"$/\1/p' "$top/devset/res/strings_${pair#*:}.lng")
-  [ "$(LANG=$lang cli -p Option apply --auto-off '2 hours' --position -1)" = 0 ] ||
+  none=$(sed -n 's/^1010 "\(.*\)"$/\1/p' "$top/devset/res/strings_${pair#*:}.lng")
+  [ "$(LANG=$lang cli -p Option apply --auto-off None --position -1)" = 0 ] ||
     fail "apply under LANG=$lang: $(cat "$work/err")"
   grep -qxF "$want" "$work/out" || fail "apply under LANG=$lang printed \"$(cat "$work/out")\", not \"$want\""
   [ "$(LANG=$lang cli -p Option get)" = 0 ] || fail "get under LANG=$lang: $(cat "$work/err")"
-  grep -qxF "AutoOff: $hours" "$work/out" || fail "get under LANG=$lang printed \"$(cat "$work/out")\", not \"AutoOff: $hours\""
+  grep -qxF "AutoOff: $none" "$work/out" || fail "get under LANG=$lang printed \"$(cat "$work/out")\", not \"AutoOff: $none\""
 done
 [ "$(cli -p front get)" = 1 ] || fail "the settings tool compares printer names with case"
 [ "$(cli -p Other get)" = 1 ] || fail "a queue of another model"
