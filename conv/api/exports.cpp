@@ -1,6 +1,9 @@
 // The exported functions: thin wrappers that run each operation on the
-// process-wide library state.
+// process-wide library state. The public header comes first, so that it is
+// known to compile on its own.
+// clang-format off
 #include "qxtconv.h"
+// clang-format on
 
 #include <string>
 
@@ -20,7 +23,9 @@ extern "C" {
 
 QXTCONV_API QXBOOL QXTCONV_CALL Initialize(const char* initString) {
   try {
-    return qx::conv::InitializeLibrary(ProcessContext(), PathArg(initString), qx::PrinterDriverDirectory()) ? 1 : 0;
+    return qx::conv::InitializeLibrary(ProcessContext(), PathArg(initString), qx::PrinterDriverDirectory())
+               ? 1
+               : 0;
   } catch (...) {
     return 1;
   }
@@ -28,7 +33,8 @@ QXTCONV_API QXBOOL QXTCONV_CALL Initialize(const char* initString) {
 
 QXTCONV_API int32_t QXTCONV_CALL TcGetLastError(void) { return ProcessContext().lastError; }
 
-QXTCONV_API QXBOOL QXTCONV_CALL GetKeyInfo(uint32_t keyIndex, uint32_t dataKind, char* name, uint32_t* keyCount) {
+QXTCONV_API QXBOOL QXTCONV_CALL GetKeyInfo(uint32_t keyIndex, uint32_t dataKind, char* name,
+                                           uint32_t* keyCount) {
   return qx::conv::GetKeyInfo(keyIndex, dataKind, name, keyCount) ? 1 : 0;
 }
 
@@ -49,7 +55,9 @@ QXTCONV_API QXBOOL QXTCONV_CALL CnvBmpToXb3(const char* bitmapPath, const char* 
 }
 
 QXTCONV_API QXBOOL QXTCONV_CALL CnvQmsToXb3(const char* messageTablePath, const char* downloadPath) {
-  return qx::conv::ConvertMessageTable(ProcessContext(), PathArg(messageTablePath), PathArg(downloadPath)) ? 1 : 0;
+  return qx::conv::ConvertMessageTable(ProcessContext(), PathArg(messageTablePath), PathArg(downloadPath))
+             ? 1
+             : 0;
 }
 
 QXTCONV_API QXBOOL QXTCONV_CALL CnvXb3ToQms(const char*, const char*) {
@@ -58,11 +66,15 @@ QXTCONV_API QXBOOL QXTCONV_CALL CnvXb3ToQms(const char*, const char*) {
 }
 
 QXTCONV_API QXBOOL QXTCONV_CALL CnvLtxToQpk(const char* templatePath, const char* packagePath) {
-  return qx::conv::ConvertTemplateToPackage(ProcessContext(), PathArg(templatePath), PathArg(packagePath)) ? 1 : 0;
+  return qx::conv::ConvertTemplateToPackage(ProcessContext(), PathArg(templatePath), PathArg(packagePath))
+             ? 1
+             : 0;
 }
 
 QXTCONV_API QXBOOL QXTCONV_CALL CnvXb3ToQpk(const char* downloadPath, const char* packagePath) {
-  return qx::conv::ConvertDownloadToPackage(ProcessContext(), PathArg(downloadPath), PathArg(packagePath)) ? 1 : 0;
+  return qx::conv::ConvertDownloadToPackage(ProcessContext(), PathArg(downloadPath), PathArg(packagePath))
+             ? 1
+             : 0;
 }
 
 QXTCONV_API int32_t QXTCONV_CALL GetLTXFlag(void) { return qx::conv::kLtxFlag; }

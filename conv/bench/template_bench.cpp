@@ -28,8 +28,9 @@ std::string MakeTemplate(int texts) {
   f << "[Template]\r\nPrinterID=3237\r\nUnit=203\r\nPaperID=1\r\nSize=800,0\r\nTextNum=" << texts
     << "\r\nTitle=Benchmark\r\n";
   for (int i = 1; i <= texts; ++i) {
-    f << "[Text" << i << "]\r\nRect=" << (i % 700) << ",10," << (i % 700 + 90) << ",60\r\nRotate=0\r\nObjectName=Obj"
-      << i << "\r\nFont=Helsinki,0,0,0,0,0,30,0\r\nLineInterval=100\r\nTextControl2=0\r\nAlignment=1\r\n"
+    f << "[Text" << i << "]\r\nRect=" << (i % 700) << ",10," << (i % 700 + 90)
+      << ",60\r\nRotate=0\r\nObjectName=Obj" << i
+      << "\r\nFont=Helsinki,0,0,0,0,0,30,0\r\nLineInterval=100\r\nTextControl2=0\r\nAlignment=1\r\n"
       << "VerticalAlignment=0\r\nText=Item number " << i << " {{Num,1,1,0001,x}}\r\n\r\n";
   }
   return path;
@@ -53,7 +54,9 @@ void Convert(benchmark::State& state, CTemplateFile::ReadPolicy policy) {
 }
 
 void BM_ParseOnce(benchmark::State& state) { Convert(state, CTemplateFile::ReadPolicy::kParseOnce); }
-void BM_RereadEveryKey(benchmark::State& state) { Convert(state, CTemplateFile::ReadPolicy::kRereadEveryKey); }
+void BM_RereadEveryKey(benchmark::State& state) {
+  Convert(state, CTemplateFile::ReadPolicy::kRereadEveryKey);
+}
 
 BENCHMARK(BM_ParseOnce)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_RereadEveryKey)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -42,7 +42,8 @@ QXTCONV_API QXBOOL QXTCONV_CALL Initialize(const char* initString);
 QXTCONV_API int32_t QXTCONV_CALL TcGetLastError(void);
 /* Name ("-", "1".."99") and number of the printer's storage keys for a data
  * kind (a download type code; only its low 16 bits are used). */
-QXTCONV_API QXBOOL QXTCONV_CALL GetKeyInfo(uint32_t keyIndex, uint32_t dataKind, char* name, uint32_t* keyCount);
+QXTCONV_API QXBOOL QXTCONV_CALL GetKeyInfo(uint32_t keyIndex, uint32_t dataKind, char* name,
+                                           uint32_t* keyCount);
 /* Capability queries; item 6 selects the character mode ("0", "1", "2"). */
 QXTCONV_API uint32_t QXTCONV_CALL QueryInfo(uint32_t item, uint32_t value, uint32_t reserved);
 QXTCONV_API QXBOOL QXTCONV_CALL CnvLtxToXb3(const char* templatePath, const char* downloadPath);

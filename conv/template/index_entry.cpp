@@ -64,7 +64,8 @@ void WriteIndexEntry(Context& ctx, const CTemplateFile& tpl, CDownloadWriter& ou
   } else {
     const std::string objectName = tpl.GetObjectString(ref.kind, ref.index, "ObjectName");
     if (objectName.empty()) name[0] = 0;
-    for (std::size_t j = 0; j < objectName.size() && j < 20; ++j) name[j] = static_cast<unsigned char>(objectName[j]);
+    for (std::size_t j = 0; j < objectName.size() && j < 20; ++j)
+      name[j] = static_cast<unsigned char>(objectName[j]);
   }
   out.WriteWords(name);
 
@@ -72,7 +73,8 @@ void WriteIndexEntry(Context& ctx, const CTemplateFile& tpl, CDownloadWriter& ou
   out.WriteWord(AnchorCode(tpl, ref.kind, ref.index));
 
   if (ref.kind == ObjectKind::kImage && ref.index - 1 < static_cast<std::int32_t>(kMaxIndexedObjects)) {
-    ctx.scratch.imagePositions[static_cast<std::size_t>(ref.index - 1)] = static_cast<std::uint32_t>(out.Position());
+    ctx.scratch.imagePositions[static_cast<std::size_t>(ref.index - 1)] =
+        static_cast<std::uint32_t>(out.Position());
   }
   out.WriteDword(0);
 

@@ -13,10 +13,14 @@ constexpr std::uint32_t kPlainAttributes = 0x11;
 
 std::uint32_t TextAttributes(const FontSpec& font, std::int32_t alignment) {
   std::uint32_t style;
-  if (font.Value7 == 1) style = 3;
-  else if (font.Value7 == 2) style = 4;
-  else if (font.Value7 == 4) style = 2;
-  else style = font.Value2 == 1 ? 1 : 0;
+  if (font.Value7 == 1)
+    style = 3;
+  else if (font.Value7 == 2)
+    style = 4;
+  else if (font.Value7 == 4)
+    style = 2;
+  else
+    style = font.Value2 == 1 ? 1 : 0;
   const std::uint32_t turn = (font.Value1 != 0 ? 2u : 0u) + (font.Value3 != 0 ? 1u : 0u);
   const std::uint32_t align = alignment == 1 ? 1u : alignment == 2 ? 2u : 0u;
   return kPlainAttributes | (style << 8) | (turn << 13) | (align << 15);
@@ -48,37 +52,52 @@ void WriteFontRecord(CDownloadWriter& out, const FontRecord& record) { out.Write
 
 std::uint16_t TextControlCode(std::int32_t textControl2) {
   switch (static_cast<std::uint16_t>(textControl2)) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 4;
-    case 5: return 1;
-    default: return 0;
+    case 2:
+      return 3;
+    case 3:
+      return 2;
+    case 4:
+      return 4;
+    case 5:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 std::uint16_t ObjectRotationCode(std::int32_t rotation) {
   switch (static_cast<std::uint16_t>(rotation)) {
-    case 0: return 0;
-    case 90: return 2;
-    case 180: return 3;
-    case 270: return 1;
-    default: return 0;
+    case 0:
+      return 0;
+    case 90:
+      return 2;
+    case 180:
+      return 3;
+    case 270:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 std::uint16_t TextRotationCode(std::int32_t rotation, std::int32_t value1) {
   if (value1 == 0) return ObjectRotationCode(rotation);
   switch (static_cast<std::uint16_t>(rotation)) {
-    case 0: return 2;
-    case 90: return 3;
-    case 180: return 1;
+    case 0:
+      return 2;
+    case 90:
+      return 3;
+    case 180:
+      return 1;
     case 270:
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 std::uint16_t TextLineSpacing(const CTemplateFile& tpl, std::int32_t index) {
-  const auto interval = static_cast<std::uint16_t>(tpl.GetObjectInt(ObjectKind::kText, index, "LineInterval"));
+  const auto interval =
+      static_cast<std::uint16_t>(tpl.GetObjectInt(ObjectKind::kText, index, "LineInterval"));
   if (interval > 100) return 0;
   const auto height = static_cast<std::uint16_t>(tpl.GetFont(index).Value6);
   const auto product = static_cast<std::uint16_t>(static_cast<std::uint32_t>(height) * interval);
@@ -104,8 +123,8 @@ void WriteControlRecord(const CTemplateFile& tpl, ObjectKind kind, std::int32_t 
     case ObjectKind::kImage:
       break;
   }
-  const std::uint16_t words[5] = {kControlStart, static_cast<std::uint16_t>((mode & 7) | ((rotation & 7) << 3)), 0,
-                                  spacing, kControlEnd};
+  const std::uint16_t words[5] = {
+      kControlStart, static_cast<std::uint16_t>((mode & 7) | ((rotation & 7) << 3)), 0, spacing, kControlEnd};
   out.WriteWords(words);
 }
 

@@ -14,9 +14,9 @@
 namespace qx::conv {
 namespace {
 
-constexpr std::int32_t kMaxLabelDots = 7992;       // 1000 mm at 203 dpi
-constexpr std::int32_t kMaxRightUnits = 28346;     // limit of the printable right edge
-constexpr std::int64_t kTextGroupLimit = 225972;   // limit less a control and a font record
+constexpr std::int32_t kMaxLabelDots = 7992;      // 1000 mm at 203 dpi
+constexpr std::int32_t kMaxRightUnits = 28346;    // limit of the printable right edge
+constexpr std::int64_t kTextGroupLimit = 225972;  // limit less a control and a font record
 constexpr std::size_t kTitleWords = 15;
 
 // Arithmetic on template values wraps like the 32-bit integers of the file
@@ -31,8 +31,9 @@ constexpr ObjectKind kKinds[4] = {ObjectKind::kText, ObjectKind::kBarcode, Objec
 // left out too, so the objects written are a prefix of the object order.
 void WriteObjectSection(Context& ctx, const CTemplateFile& tpl, CDownloadWriter& out) {
   out.SetObjectCount(static_cast<std::int32_t>(static_cast<std::uint16_t>(
-      Wrap(static_cast<std::int64_t>(tpl.GetObjectCount(ObjectKind::kText)) + tpl.GetObjectCount(ObjectKind::kBarcode) +
-           tpl.GetObjectCount(ObjectKind::k2DBarcode) + tpl.GetObjectCount(ObjectKind::kImage)))));
+      Wrap(static_cast<std::int64_t>(tpl.GetObjectCount(ObjectKind::kText)) +
+           tpl.GetObjectCount(ObjectKind::kBarcode) + tpl.GetObjectCount(ObjectKind::k2DBarcode) +
+           tpl.GetObjectCount(ObjectKind::kImage)))));
   const std::int64_t start = out.Length();
   const std::uint32_t counts[4] = {tpl.Count16(ObjectKind::kText), tpl.Count16(ObjectKind::kBarcode),
                                    tpl.Count16(ObjectKind::k2DBarcode), tpl.Count16(ObjectKind::kImage)};
@@ -90,8 +91,8 @@ void WriteLayoutSection(Context& ctx, const CTemplateFile& tpl, CDownloadWriter&
   const std::uint16_t n = std::min(total16, count16);
   ctx.scratch.imagePositions.fill(0);
   ComputeSortRanks(ctx, tpl);
-  const std::uint16_t head[6] = {static_cast<std::uint16_t>(tpl.GetPaperId()), static_cast<std::uint16_t>(length), 0,
-                                 n, 0, 0};
+  const std::uint16_t head[6] = {
+      static_cast<std::uint16_t>(tpl.GetPaperId()), static_cast<std::uint16_t>(length), 0, n, 0, 0};
   out.WriteWords(head);
   ColumnFinder columns;
   for (std::uint32_t i = 0; i < n; ++i) WriteIndexEntry(ctx, tpl, out, i, margin, columns);
@@ -119,7 +120,8 @@ TemplateRect ComputePrintableArea(const CTemplateFile& tpl, std::int32_t margin,
   const std::int32_t mU = Wrap(static_cast<std::int64_t>(margin) * unit) / 203;
   minLeft = std::max(minLeft, mU);
   const TemplateSize size = tpl.GetSize();
-  if (size.LabelLength != 0) maxRight = std::min(maxRight, Wrap(static_cast<std::int64_t>(size.LabelLength) - mU));
+  if (size.LabelLength != 0)
+    maxRight = std::min(maxRight, Wrap(static_cast<std::int64_t>(size.LabelLength) - mU));
   minLeft = std::min(minLeft, imgMinLeft);
   maxRight = std::max(maxRight, imgMaxRight);
   TemplateRect area;
@@ -140,7 +142,8 @@ std::int32_t LabelLength(const CTemplateFile& tpl, std::int32_t margin) {
       const TemplateRect r = tpl.GetObjectRect(kind, static_cast<std::int32_t>(i));
       if (kind != ObjectKind::kImage || i == 1) minLeft = std::min(minLeft, r.Left);
       maxRight = std::max(maxRight, r.Right);
-      if (kind == ObjectKind::kImage) widest = std::max(widest, Wrap(static_cast<std::int64_t>(r.Right) - r.Left + 1));
+      if (kind == ObjectKind::kImage)
+        widest = std::max(widest, Wrap(static_cast<std::int64_t>(r.Right) - r.Left + 1));
     }
   }
   std::int64_t length;
@@ -149,7 +152,8 @@ std::int32_t LabelLength(const CTemplateFile& tpl, std::int32_t margin) {
     length = static_cast<std::int64_t>(MulDiv(Wrap(static_cast<std::int64_t>(maxRight) + 1), 203, unit)) +
              (top % 65536) - 2 * static_cast<std::int64_t>(margin);
   } else {
-    length = static_cast<std::int64_t>(MulDiv(size.LabelLength, 203, unit)) - 2 * static_cast<std::int64_t>(margin);
+    length = static_cast<std::int64_t>(MulDiv(size.LabelLength, 203, unit)) -
+             2 * static_cast<std::int64_t>(margin);
   }
   length = std::max<std::int64_t>(length, MulDiv(widest, 203, unit));
   length = std::max<std::int64_t>(length, 0);
@@ -176,13 +180,16 @@ void ComputeSortRanks(Context& ctx, const CTemplateFile& tpl) {
   auto& keys = ctx.scratch.sortKeys;
   for (std::size_t p = 0; p < count; ++p) {
     const ObjectRef ref = tpl.ObjectAt(static_cast<std::uint32_t>(p));
-    keys[p] = ref.kind == ObjectKind::kImage ? 0xFFFF : SortKey(tpl.GetObjectString(ref.kind, ref.index, "ObjectName"));
+    keys[p] = ref.kind == ObjectKind::kImage
+                  ? 0xFFFF
+                  : SortKey(tpl.GetObjectString(ref.kind, ref.index, "ObjectName"));
   }
   // Rank = 1-based position in a stable ascending sort of the keys; kept to
   // one byte.
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   ctx.scratch.sortRanks.fill(0);
   for (std::size_t pos = 0; pos < count; ++pos) {
     ctx.scratch.sortRanks[order[pos]] = static_cast<std::uint8_t>(pos + 1);

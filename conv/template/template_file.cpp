@@ -36,10 +36,14 @@ std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
 
 const char* CountKey(ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::kText: return "TextNum";
-    case ObjectKind::kBarcode: return "BarcodeNum";
-    case ObjectKind::k2DBarcode: return "2DBarcodeNum";
-    case ObjectKind::kImage: return "ImageNum";
+    case ObjectKind::kText:
+      return "TextNum";
+    case ObjectKind::kBarcode:
+      return "BarcodeNum";
+    case ObjectKind::k2DBarcode:
+      return "2DBarcodeNum";
+    case ObjectKind::kImage:
+      return "ImageNum";
   }
   return "";
 }
@@ -47,10 +51,18 @@ const char* CountKey(ObjectKind kind) {
 std::string CTemplateFile::SectionName(ObjectKind kind, std::int32_t index) {
   const char* pattern = "Text";
   switch (kind) {
-    case ObjectKind::kText: pattern = "Text"; break;
-    case ObjectKind::kBarcode: pattern = "Barcode"; break;
-    case ObjectKind::k2DBarcode: pattern = "2DBarcode"; break;
-    case ObjectKind::kImage: pattern = "Image"; break;
+    case ObjectKind::kText:
+      pattern = "Text";
+      break;
+    case ObjectKind::kBarcode:
+      pattern = "Barcode";
+      break;
+    case ObjectKind::k2DBarcode:
+      pattern = "2DBarcode";
+      break;
+    case ObjectKind::kImage:
+      pattern = "Image";
+      break;
   }
   return pattern + std::to_string(index);
 }
@@ -97,7 +109,8 @@ TemplateSize CTemplateFile::GetSize() const {
   return TemplateSize{v[0], v[1]};
 }
 
-std::int32_t CTemplateFile::ObjectNumber(ObjectKind kind, std::int32_t index, std::string_view key, bool hex) const {
+std::int32_t CTemplateFile::ObjectNumber(ObjectKind kind, std::int32_t index, std::string_view key,
+                                         bool hex) const {
   auto value = Raw(SectionName(kind, index), key, kNumberBuffer);
   if (!value || value->size() >= kUnreadableLength) return 0;
   auto number = hex ? ScanHex(*value) : ScanDecimal(*value);
@@ -114,7 +127,8 @@ std::int32_t CTemplateFile::GetObjectHex(ObjectKind kind, std::int32_t index, st
 
 std::string CTemplateFile::GetObjectString(ObjectKind kind, std::int32_t index, std::string_view key) const {
   const bool longValue = key == "Text" || key == "Data";
-  return Raw(SectionName(kind, index), key, longValue ? kLongStringBuffer : kStringBuffer).value_or(std::string());
+  return Raw(SectionName(kind, index), key, longValue ? kLongStringBuffer : kStringBuffer)
+      .value_or(std::string());
 }
 
 TemplateRect CTemplateFile::GetObjectRect(ObjectKind kind, std::int32_t index) const {
@@ -136,10 +150,14 @@ std::int32_t CTemplateFile::GetRotation(ObjectKind kind, std::int32_t index) con
   std::int32_t rotation = GetObjectInt(kind, index, "Rotate");
   if (GetOrientation() == 0) return rotation;
   switch (rotation) {
-    case 90: return 0;
-    case 180: return 90;
-    case 270: return 180;
-    default: return 270;
+    case 90:
+      return 0;
+    case 180:
+      return 90;
+    case 270:
+      return 180;
+    default:
+      return 270;
   }
 }
 

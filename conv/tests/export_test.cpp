@@ -33,8 +33,9 @@ TEST_F(Exports, ConstantsAndStateOnlyCalls) {
 TEST_F(Exports, ConversionResultsAndLastError) {
   TempDir dir;
   EXPECT_EQ(lib_.Initialize("host"), 1);
-  const std::string ltx = dir.Write("label.ltx", "[Template]\r\nPrinterID=3237\r\nUnit=203\r\nTextNum=1\r\n"
-                                                 "[Text1]\r\nRect=0,0,100,40\r\nText=Hello\r\n");
+  const std::string ltx = dir.Write("label.ltx",
+                                    "[Template]\r\nPrinterID=3237\r\nUnit=203\r\nTextNum=1\r\n"
+                                    "[Text1]\r\nRect=0,0,100,40\r\nText=Hello\r\n");
   const std::string out = dir.File("label.xb3");
   EXPECT_EQ(lib_.CnvLtxToXb3(ltx.c_str(), out.c_str()), 1);
   EXPECT_EQ(lib_.TcGetLastError(), 0);

@@ -322,6 +322,14 @@ bool SelectByText(IComboBox& combo, const std::u16string& text) {
   return false;
 }
 
+bool SelectGivenValue(IComboBox& shown, IComboBox& english, std::u16string& value) {
+  if (SelectByText(shown, value)) return true;
+  // The lists of every language hold the same entries in the same order.
+  if (english.GetCount() != shown.GetCount() || !SelectByText(english, value)) return false;
+  value = shown.GetItemText(english.GetCurSel());
+  return SelectByText(shown, value);
+}
+
 std::u16string Choices(const IComboBox& combo) {
   std::u16string s;
   for (int i = 0; i < combo.GetCount(); ++i) s += (i == 0 ? u"" : u", ") + combo.GetItemText(i);

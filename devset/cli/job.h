@@ -91,6 +91,10 @@ class DirectRunner final : public IProgressRunner {
 // Selects the entry showing `text` (exactly, else ignoring case).
 bool SelectByText(IComboBox& combo, const std::u16string& text);
 // The entries of a list, separated by ", ".
+// Selects `value` in `shown` (the user's language); failing that, the entry
+// at the place `value` has in `english` (the same list in English), and
+// `value` becomes that entry's text in the user's language.
+bool SelectGivenValue(IComboBox& shown, IComboBox& english, std::u16string& value);
 std::u16string Choices(const IComboBox& combo);
 
 }  // namespace qx::devset::cli

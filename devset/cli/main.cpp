@@ -292,10 +292,20 @@ int Cli::Run(int argc, char** argv) {
   int status = kExitOk;
   auto printers = ChoosePrinters(listed, anyPrinter, status);
   if (!printers) return status;
-  if (o_.autoOff && !SelectByText(autoOff, *o_.autoOff)) {
+  // A value is taken as the user's language shows it or as English does, so
+  // that a script written on one machine works under every user's locale.
+  std::optional<StringTable> english;
+  MemoryComboBox englishAutoOff;
+  MemoryComboBox englishPosition;
+  BasicPage englishPage(englishAutoOff, englishPosition);
+  if ((o_.autoOff || o_.position) && code != u"ENU") {
+    english = LoadLanguageModule(LanguageResourceBase(modulePath, u"ENU"));
+    if (english) englishPage.Fill(*english);
+  }
+  if (o_.autoOff && !SelectGivenValue(autoOff, englishAutoOff, *o_.autoOff)) {
     return Stop(kExitUsage, u"qxdevset-cli: --auto-off takes one of: " + Choices(autoOff));
   }
-  if (o_.position && !SelectByText(position, *o_.position)) {
+  if (o_.position && !SelectGivenValue(position, englishPosition, *o_.position)) {
     return Stop(kExitUsage, u"qxdevset-cli: --position takes one of: " + Choices(position));
   }
   std::vector<JobRequest> requests(printers->size());

@@ -14,6 +14,7 @@
 #include "app/text.h"
 #include "cli/args.h"
 #include "cli/fleet.h"
+#include "cli/job.h"
 #include "cli/printers.h"
 #include "cli/report.h"
 #include "comm/message_ids.h"
@@ -131,6 +132,37 @@ TEST(CliArgs, PrinterOptionsAndJobs) {
                    {"get", "--all", "-p", "A"},
                    {"get", "--printers-from", "a", "--printers-from", "b"}}) {
     EXPECT_FALSE(parse(bad, error)) << bad[1];
+  }
+}
+
+// A value is found as the user's language shows it, else as English shows
+// it, and then stands in the user's language for the rest of the run.
+TEST(CliValues, GivenInTheUsersLanguageOrInEnglish) {
+  MemoryComboBox shown, english, shorter;
+  for (const char16_t* t : {u"Keine", u"1 Stunde", u"2 Stunden"}) shown.AddString(t);
+  for (const char16_t* t : {u"None", u"1 hour", u"2 hours"}) english.AddString(t);
+  shorter.AddString(u"None");
+  const struct {
+    const char16_t* given;
+    IComboBox* english;
+    bool found;
+    const char16_t* value;
+    int selected;
+  } rows[] = {
+      {u"2 Stunden", &english, true, u"2 Stunden", 2},
+      {u"2 STUNDEN", &english, true, u"2 STUNDEN", 2},
+      {u"2 hours", &english, true, u"2 Stunden", 2},
+      {u"none", &english, true, u"Keine", 0},
+      {u"3 hours", &english, false, u"3 hours", -1},
+      // An English list that does not match the shown one is not used.
+      {u"None", &shorter, false, u"None", -1},
+  };
+  for (const auto& r : rows) {
+    shown.SetCurSel(-1);
+    std::u16string value = r.given;
+    EXPECT_EQ(SelectGivenValue(shown, *r.english, value), r.found) << Utf16ToUtf8(r.given);
+    EXPECT_EQ(value, r.value) << Utf16ToUtf8(r.given);
+    EXPECT_EQ(shown.GetCurSel(), r.selected) << Utf16ToUtf8(r.given);
   }
 }
 

@@ -219,12 +219,18 @@ grep -qx 'The settings are specified.' "$work/out" || fail "apply output: $(cat 
 # The user's language (LANG; LC_ALL and LC_MESSAGES are unset above) picks
 # the module through the settings file's [LangString]: the result message
 # of an apply in Japanese, in German, and in English for a language
-# without a module.
+# without a module. A value written in English is taken in every language
+# (scripts keep working under another user's locale), and read back as
+# that language shows it.
 for pair in ja_JP.UTF-8:jpn de_DE.UTF-8:deu sv_SE.UTF-8:enu; do
   lang=${pair%%:*}
   want=$(sed -n 's/^6502 "\(.*\)"$/\1/p' "$top/devset/res/strings_${pair#*:}.lng")
-  [ "$(LANG=$lang cli -p Option apply --position -1)" = 0 ] || fail "apply under LANG=$lang: $(cat "$work/err")"
+  none=$(sed -n 's/^1010 "\(.*\)"$/\1/p' "$top/devset/res/strings_${pair#*:}.lng")
+  [ "$(LANG=$lang cli -p Option apply --auto-off None --position -1)" = 0 ] ||
+    fail "apply under LANG=$lang: $(cat "$work/err")"
   grep -qxF "$want" "$work/out" || fail "apply under LANG=$lang printed \"$(cat "$work/out")\", not \"$want\""
+  [ "$(LANG=$lang cli -p Option get)" = 0 ] || fail "get under LANG=$lang: $(cat "$work/err")"
+  grep -qxF "AutoOff: $none" "$work/out" || fail "get under LANG=$lang printed \"$(cat "$work/out")\", not \"AutoOff: $none\""
 done
 [ "$(cli -p front get)" = 1 ] || fail "the settings tool compares printer names with case"
 [ "$(cli -p Other get)" = 1 ] || fail "a queue of another model"

@@ -36,15 +36,17 @@ TEST(Library, GetKeyInfo) {
     const char* name;
     std::uint32_t count;
   } cases[] = {
-      {12, 0x0100, true, true, "12", 99},  {0, 0x0100, true, true, "-", 99},  {99, 0x0800, true, true, "99", 99},
-      {100, 0x0100, true, false, "-", 99}, {1, 0x0900, true, false, "-", 10}, {1, 0x0200, true, false, "-", 99},
-      {5, 0, true, true, "5", 99},         {1, 0x10100, true, true, "1", 99}, {1, 0x0900, false, false, "", 10},
-      {1, 0x0200, false, true, "", 99},
+      {12, 0x0100, true, true, "12", 99}, {0, 0x0100, true, true, "-", 99},
+      {99, 0x0800, true, true, "99", 99}, {100, 0x0100, true, false, "-", 99},
+      {1, 0x0900, true, false, "-", 10},  {1, 0x0200, true, false, "-", 99},
+      {5, 0, true, true, "5", 99},        {1, 0x10100, true, true, "1", 99},
+      {1, 0x0900, false, false, "", 10},  {1, 0x0200, false, true, "", 99},
   };
   for (const auto& c : cases) {
     char name[16] = "unchanged";
     std::uint32_t count = 0;
-    EXPECT_EQ(GetKeyInfo(c.index, c.kind, c.withBuffer ? name : nullptr, &count), c.result) << c.index << "/" << c.kind;
+    EXPECT_EQ(GetKeyInfo(c.index, c.kind, c.withBuffer ? name : nullptr, &count), c.result)
+        << c.index << "/" << c.kind;
     EXPECT_EQ(count, c.count);
     if (c.withBuffer) {
       EXPECT_STREQ(name, c.name);
@@ -56,9 +58,10 @@ TEST(Library, QueryInfo) {
   Context ctx;
   struct Case {
     std::uint32_t item, value, result;
-  } cases[] = {{1, 256, 1}, {1, 512, 1},  {1, 2048, 1}, {1, 2560, 1}, {1, 2304, 0}, {2, 0, 10}, {3, 0, 15},
-               {3, 1, 64},  {3, 2, 15},   {3, 3, 0},    {4, 1, 1},    {4, 0, 0},    {5, 9, 1},  {7, 0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(QueryInfo(ctx, c.item, c.value), c.result) << c.item << "/" << c.value;
+  } cases[] = {{1, 256, 1}, {1, 512, 1}, {1, 2048, 1}, {1, 2560, 1}, {1, 2304, 0}, {2, 0, 10}, {3, 0, 15},
+               {3, 1, 64},  {3, 2, 15},  {3, 3, 0},    {4, 1, 1},    {4, 0, 0},    {5, 9, 1},  {7, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(QueryInfo(ctx, c.item, c.value), c.result) << c.item << "/" << c.value;
   EXPECT_EQ(QueryInfo(ctx, 6, '1'), 1u);
   EXPECT_EQ(ctx.charMode, 1);
   EXPECT_NE(ctx.codePage, 0);
@@ -94,10 +97,10 @@ TEST(Library, ModelDataFilesFromBothPlaces) {
 
 TEST(Library, BrokenModelDataFilesContributeNothing) {
   const std::vector<std::uint8_t> files[] = {
-      ModelFile("JJJJ", {{1, 1}}, 1),             // shorter than its count says
-      ModelFile("XXXX", {{1, 1}}),                // unknown tag
-      {0x1B, 0x69},                               // cut inside the signature
-      {},                                         // empty
+      ModelFile("JJJJ", {{1, 1}}, 1),  // shorter than its count says
+      ModelFile("XXXX", {{1, 1}}),     // unknown tag
+      {0x1B, 0x69},                    // cut inside the signature
+      {},                              // empty
   };
   for (const auto& bytes : files) {
     TempDir dir;

@@ -33,7 +33,6 @@ MonoImage Image(std::int32_t w, std::int32_t h) {
   return img;
 }
 
-
 // A 17 x 5 image: rows of 4 bytes, the top image row first.
 TEST(BitmapBody, WritesTheTopRowFirstWithPrintedBitsSet) {
   MonoImage img = Image(17, 5);

@@ -87,11 +87,13 @@ TEST_F(TemplateBodyTest, SeparatorsBetweenGroupsOnly) {
   auto f = Convert(Ltx("TextNum=2\r\nImageNum=1\r\n", "[Text1]\r\nText=A\r\n[Text2]\r\nText=B\r\n"), false);
   EXPECT_EQ(ctx_.lastError, kBitmapUnreadable);
   auto s = testing::SplitTemplate(f);
-  const std::vector<std::uint16_t> image = {0xF021, 1, 0, 0, 0xF022, 0xF010, 0, 0, 0x11, 0, 0, 0xF011, 0xF025};
+  const std::vector<std::uint16_t> image = {0xF021, 1,    0, 0, 0xF022, 0xF010, 0,
+                                            0,      0x11, 0, 0, 0xF011, 0xF025};
   ASSERT_EQ(s.objects.size(), 13u + 1 + 13u + 1 + image.size());
   EXPECT_EQ(s.objects[13], 0xF00F);
   EXPECT_EQ(s.objects[27], 0xF00F);
-  EXPECT_EQ(std::vector<std::uint16_t>(s.objects.end() - static_cast<std::ptrdiff_t>(image.size()), s.objects.end()),
+  EXPECT_EQ(std::vector<std::uint16_t>(s.objects.end() - static_cast<std::ptrdiff_t>(image.size()),
+                                       s.objects.end()),
             image);
   EXPECT_EQ(s.layout[3], 3);
   // The image's index entry has an empty name and the image anchor.
@@ -122,12 +124,18 @@ TEST_F(TemplateBodyTest, SortKeysAndRanks) {
   struct Case {
     const char* name;
     std::uint16_t key;
-  } cases[] = {{"Field0012", 12}, {"X12345", 2345}, {"Name", 0xFFFF}, {"", 0xFFFF},
-               {"ABCDEFGHIJKLMNOPQRS7", 0xFFFF}, {"ABCDEFGHIJKLMNOPQ77x", 77}, {"ABCDEFGHIJKLMNOPQR99", 9}};
+  } cases[] = {{"Field0012", 12},
+               {"X12345", 2345},
+               {"Name", 0xFFFF},
+               {"", 0xFFFF},
+               {"ABCDEFGHIJKLMNOPQRS7", 0xFFFF},
+               {"ABCDEFGHIJKLMNOPQ77x", 77},
+               {"ABCDEFGHIJKLMNOPQR99", 9}};
   for (const auto& c : cases) EXPECT_EQ(SortKey(c.name), c.key) << c.name;
 
   auto s = testing::SplitTemplate(Convert(Ltx(
-      "TextNum=4\r\n", "[Text1]\r\nObjectName=b7\r\n[Text2]\r\nObjectName=a3\r\n[Text3]\r\nObjectName=c7\r\n[Text4]\r\n")));
+      "TextNum=4\r\n",
+      "[Text1]\r\nObjectName=b7\r\n[Text2]\r\nObjectName=a3\r\n[Text3]\r\nObjectName=c7\r\n[Text4]\r\n")));
   const std::uint16_t expected[] = {2, 1, 3, 4};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(s.layout[6 + 36 * i + 28], expected[i]) << i;
 }
@@ -180,7 +188,8 @@ TEST_F(TemplateBodyTest, HostileValuesConvertWithoutFault) {
   for (const char* keys : cases) {
     const std::string ltx = "[Template]\r\nPrinterID=3237\r\n" + std::string(keys) +
                             "[Text1]\r\nRect=-2147483648,2147483647,-2147483648,2147483647\r\nFont=," +
-                            std::string(100000, '9') + "\r\nText=\\\r\n[Image2]\r\nRect=2147483647,0,-2147483648,0\r\n";
+                            std::string(100000, '9') +
+                            "\r\nText=\\\r\n[Image2]\r\nRect=2147483647,0,-2147483648,0\r\n";
     Convert(ltx, std::nullopt);
     EXPECT_TRUE(testing::Exists(out_)) << keys;
   }
@@ -188,7 +197,8 @@ TEST_F(TemplateBodyTest, HostileValuesConvertWithoutFault) {
 
 TEST_F(TemplateBodyTest, BadTemplatesConvertOrFailWithTheirCode) {
   std::string big = Ltx("TextNum=3\r\n");
-  while (big.size() < 10u << 20) big += "[Filler" + std::to_string(big.size()) + "]\r\nKey=" + std::string(200, 'v') + "\r\n";
+  while (big.size() < 10u << 20)
+    big += "[Filler" + std::to_string(big.size()) + "]\r\nKey=" + std::string(200, 'v') + "\r\n";
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 131) ^ (i >> 3)));
   struct Case {
@@ -201,8 +211,14 @@ TEST_F(TemplateBodyTest, BadTemplatesConvertOrFailWithTheirCode) {
       {"65535 texts without sections", Ltx("TextNum=65535\r\n"), kTooManyObjects},
       {"negative count", Ltx("TextNum=-1\r\n"), kTooManyObjects},
       {"unparsable count", Ltx("TextNum=many\r\n"), kTooManyObjects},
-      {"huge key", Ltx("TextNum=1\r\n" + std::string(100000, 'K') + "=1\r\n", "[Text1]\r\nText=" + std::string(100000, 'T') + "\r\n"), std::nullopt},
-      {"unit 0", "[Template]\r\nPrinterID=3237\r\nUnit=0\r\nTextNum=1\r\n[Text1]\r\nRect=1,2,3,4\r\nFont=Helsinki,0,0,0,0,0,40,0\r\nLineInterval=100\r\n", std::nullopt},
+      {"huge key",
+       Ltx("TextNum=1\r\n" + std::string(100000, 'K') + "=1\r\n",
+           "[Text1]\r\nText=" + std::string(100000, 'T') + "\r\n"),
+       std::nullopt},
+      {"unit 0",
+       "[Template]\r\nPrinterID=3237\r\nUnit=0\r\nTextNum=1\r\n[Text1]\r\nRect=1,2,3,4\r\nFont=Helsinki,0,0,"
+       "0,0,0,40,0\r\nLineInterval=100\r\n",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     Convert(c.ltx, std::nullopt);

@@ -20,10 +20,11 @@ TEST_F(TemplateFileTest, SizeAndRectParsing) {
   struct Case {
     const char* size;  // nullptr: key absent
     std::int32_t width, length;
-  } cases[] = {{nullptr, 9999, 9999}, {"abc", -1, -1}, {"480", 480, -1}, {"400,0", 400, 0}, {"400 ,0", 400, -1},
-               {"400, 7", 400, 7}};
+  } cases[] = {{nullptr, 9999, 9999}, {"abc", -1, -1},     {"480", 480, -1},
+               {"400,0", 400, 0},     {"400 ,0", 400, -1}, {"400, 7", 400, 7}};
   for (const auto& c : cases) {
-    auto tpl = Open(std::string("[Template]\nTextNum=1\n") + (c.size ? std::string("Size=") + c.size + "\n" : ""));
+    auto tpl =
+        Open(std::string("[Template]\nTextNum=1\n") + (c.size ? std::string("Size=") + c.size + "\n" : ""));
     EXPECT_EQ(tpl.GetSize().LabelWidth, c.width) << (c.size ? c.size : "absent");
     EXPECT_EQ(tpl.GetSize().LabelLength, c.length) << (c.size ? c.size : "absent");
   }
@@ -38,8 +39,9 @@ TEST_F(TemplateFileTest, SizeAndRectParsing) {
 
 TEST_F(TemplateFileTest, NumbersStringsAndBuffers) {
   const std::string longText(1500, 'x');
-  auto tpl = Open("[Template]\nTextNum=\nImageNum=12abc\nBarcodeNum=" + std::string(300, '7') + "\nTitle=" + longText +
-                  "\n[text1]\nRECT=1,2,3,4\nText=" + longText + "\nRotate=oops\n[Barcode1]\nProtocol=1f\n");
+  auto tpl = Open("[Template]\nTextNum=\nImageNum=12abc\nBarcodeNum=" + std::string(300, '7') +
+                  "\nTitle=" + longText + "\n[text1]\nRECT=1,2,3,4\nText=" + longText +
+                  "\nRotate=oops\n[Barcode1]\nProtocol=1f\n");
   EXPECT_EQ(tpl.GetObjectCount(ObjectKind::kText), -1);
   EXPECT_EQ(tpl.GetObjectCount(ObjectKind::k2DBarcode), 0);
   EXPECT_EQ(tpl.GetObjectCount(ObjectKind::kImage), 12);
@@ -52,7 +54,8 @@ TEST_F(TemplateFileTest, NumbersStringsAndBuffers) {
 }
 
 TEST_F(TemplateFileTest, FontSpec) {
-  auto tpl = Open("[Text1]\nFont=Helsinki\n[Text2]\nFont=Helsinki,1,0,0,0,0,120,0\n[Text3]\nFont=Arial,5,x,3\n");
+  auto tpl =
+      Open("[Text1]\nFont=Helsinki\n[Text2]\nFont=Helsinki,1,0,0,0,0,120,0\n[Text3]\nFont=Arial,5,x,3\n");
   FontSpec f = tpl.GetFont(1);
   EXPECT_EQ(f.Face, "Helsinki");
   EXPECT_EQ(f.Value1 + f.Value6, 0);
@@ -67,8 +70,9 @@ TEST_F(TemplateFileTest, FontSpec) {
 }
 
 TEST_F(TemplateFileTest, LandscapeTurnsRectsAndRotations) {
-  auto tpl = Open("[Template]\nOrientation=1\nSize=400,0\n[Text1]\nRect=10,20,110,60\nRotate=0\n"
-                  "[Text2]\nRotate=90\n[Text3]\nRotate=180\n[Text4]\nRotate=270\n[Text5]\nRotate=45\n");
+  auto tpl = Open(
+      "[Template]\nOrientation=1\nSize=400,0\n[Text1]\nRect=10,20,110,60\nRotate=0\n"
+      "[Text2]\nRotate=90\n[Text3]\nRotate=180\n[Text4]\nRotate=270\n[Text5]\nRotate=45\n");
   auto r = tpl.GetObjectRect(ObjectKind::kText, 1);
   EXPECT_EQ((std::vector<int>{r.Left, r.Top, r.Right, r.Bottom}), (std::vector<int>{20, 290, 60, 390}));
   const int expected[] = {270, 0, 90, 180, 270};
@@ -78,9 +82,9 @@ TEST_F(TemplateFileTest, LandscapeTurnsRectsAndRotations) {
 TEST_F(TemplateFileTest, ObjectSequenceAndPaths) {
   auto tpl = Open("[Template]\nTextNum=2\nBarcodeNum=1\n2DBarcodeNum=65537\nImageNum=2\n");
   EXPECT_EQ(tpl.TotalObjects(), 6u);  // counts are 16-bit
-  const std::pair<ObjectKind, int> expected[] = {{ObjectKind::kText, 1},       {ObjectKind::kText, 2},
-                                                 {ObjectKind::kBarcode, 1},    {ObjectKind::k2DBarcode, 1},
-                                                 {ObjectKind::kImage, 1},      {ObjectKind::kImage, 2}};
+  const std::pair<ObjectKind, int> expected[] = {{ObjectKind::kText, 1},    {ObjectKind::kText, 2},
+                                                 {ObjectKind::kBarcode, 1}, {ObjectKind::k2DBarcode, 1},
+                                                 {ObjectKind::kImage, 1},   {ObjectKind::kImage, 2}};
   for (std::uint32_t p = 0; p < 6; ++p) {
     EXPECT_EQ(tpl.ObjectAt(p).kind, expected[p].first);
     EXPECT_EQ(tpl.ObjectAt(p).index, expected[p].second);

@@ -16,7 +16,8 @@ class TextObjectTest : public ::testing::Test {
  protected:
   // Converts a template with one text and returns the object section.
   std::vector<std::uint16_t> Objects(const std::string& textSection, const std::string& templateKeys = "") {
-    const std::string ltx = dir_.Write("t.ltx", Ltx("TextNum=1\r\n" + templateKeys, "[Text1]\r\n" + textSection));
+    const std::string ltx =
+        dir_.Write("t.ltx", Ltx("TextNum=1\r\n" + templateKeys, "[Text1]\r\n" + textSection));
     const std::string out = dir_.File("t.xb3");
     EXPECT_TRUE(ConvertTemplate(ctx_, ltx, out)) << ctx_.lastError;
     return testing::SplitTemplate(testing::ReadBytes(out)).objects;
@@ -124,7 +125,9 @@ TEST_F(TextObjectTest, ContentEscapesLineBreaksAndPlaceholders) {
 
 TEST_F(TextObjectTest, DoubleByteModeAndCodePages) {
   ctx_.charMode = 1;
-  EXPECT_EQ(Content("\x82\xA0" "A\\"), (std::vector<std::uint16_t>{0x2422, 0x1041}));
+  EXPECT_EQ(Content("\x82\xA0"
+                    "A\\"),
+            (std::vector<std::uint16_t>{0x2422, 0x1041}));
   ctx_.charMode = 0;
   ctx_.codePage = 1252;
   EXPECT_EQ(Content("\xE9"), (std::vector<std::uint16_t>{0x1B29}));

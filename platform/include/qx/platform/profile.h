@@ -57,8 +57,7 @@ std::string ReadString(const Document& doc, std::string_view section, std::strin
                        std::string_view def, std::size_t bufferSize);
 
 // GetPrivateProfileIntA on a parsed document.
-std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string_view key,
-                      std::int32_t def);
+std::uint32_t ReadInt(const Document& doc, std::string_view section, std::string_view key, std::int32_t def);
 
 // Loads files once per version (path, size, last-write time) and hands out
 // the parsed document. A file that cannot be read gives an empty document.
