@@ -72,11 +72,17 @@ macro(qx_setup_test_framework)
   endif()
 endmacro()
 
-# qx_add_test(NAME name SOURCES ... LIBS ... [ARGS ...] [NO_MAIN])
+# Where GoogleTest binaries write their results (one XML file per CTest
+# test): scripts/test.sh reads them after ctest to list every case that was
+# skipped, with its reason, since CTest counts a binary whose cases skipped
+# as passed.
+set(QX_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
+
+# qx_add_test(NAME name SOURCES ... LIBS ... [ARGS ...] [TIMEOUT seconds] [NO_MAIN])
 # One test binary is one CTest test: under Wine a process start costs about
 # half a second, so cases are not split into separate processes.
 function(qx_add_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   qx_warnings(${T_NAME})
   if(T_NO_MAIN)
@@ -84,8 +90,23 @@ function(qx_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qxtesting ${QX_GTEST_LIBS} ${QX_GTEST_MAIN})
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  qx_add_gtest_run(NAME ${T_NAME} TARGET ${T_NAME} TIMEOUT ${T_TIMEOUT} ARGS ${T_ARGS})
+endfunction()
+
+# qx_add_gtest_run(NAME test TARGET binary TIMEOUT seconds [ARGS ...])
+# One CTest test that runs a GoogleTest binary (another run of a binary, e.g.
+# a filter of its cases under other conditions, gets a NAME of its own) and
+# keeps its results in QX_TEST_RESULTS_DIR/NAME.xml (named relative to the
+# working folder bin/, which Windows programs under Wine read as well).
+function(qx_add_gtest_run)
+  cmake_parse_arguments(R "" "NAME;TARGET;TIMEOUT" "ARGS" ${ARGN})
+  file(MAKE_DIRECTORY ${QX_TEST_RESULTS_DIR})
+  add_test(NAME ${R_NAME} COMMAND ${R_TARGET} ${R_ARGS} --gtest_output=xml:../test-results/${R_NAME}.xml
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${R_NAME} PROPERTIES TIMEOUT ${R_TIMEOUT})
 endfunction()
 
 # qx_add_fuzzer(NAME name SOURCES ... LIBS ... [CORPUS dir] [RUNS n] [MAX_LEN bytes]

@@ -7,7 +7,7 @@ need=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libfontconfig-de
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 xxd
       ccache clang-tidy clang-format
       libicu-dev nlohmann-json3-dev jq
-      libtiff-dev
+      libtiff-dev python3
       xvfb xauth x11-utils xdotool imagemagick fonts-wine
       cups cups-client cups-bsd libcups2-dev libblkid-dev
       libcairo2-dev libpango1.0-dev libpng-dev libzint-dev libzxing-dev zint

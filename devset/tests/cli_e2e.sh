@@ -46,7 +46,7 @@ start_sim() {
   "$sim" --unix "$work/printer.sock" --series 52 --model 96 --reset-silence 100 --record "$work/wire.bin" \
     --endpoint-file "$work/endpoint" "$@" >/dev/null &
   simpid=$!
-  for _ in $(seq 100); do [ -s "$work/endpoint" ] && return 0; sleep 0.05; done
+  for _ in $(seq 600); do [ -s "$work/endpoint" ] && return 0; sleep 0.05; done
   fail "simulator did not start"
 }
 run() { "$cli" --dir "$work/tool" -p "QX-7100 Test" "$@" </dev/null >"$work/out" 2>"$work/err"; echo $?; }

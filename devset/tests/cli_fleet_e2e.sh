@@ -36,7 +36,8 @@ healthy="F01 F02 F03 F04 F05 W01 W02 W03 W04"
   printf '[Host]\nUserLocale=ENU\nSystemLocale=ENU\nAdministrator=1\n'
   n=0
   for entry in "${fleet[@]}"; do
-    set -- $entry
+    read -ra words <<<"$entry"
+    set -- "${words[@]}"
     n=$((n + 1))
     printf '[Printer:%d]\nName=Shop %s\nDriver=%s\nPort=USB%03d\n' "$n" "$1" "$2" "$n"
   done
@@ -49,16 +50,17 @@ export QX_HOST=$work/host.ini
 
 n=0
 for entry in "${fleet[@]}"; do
-  set -- $entry
+  read -ra words <<<"$entry"
+  set -- "${words[@]}"
   n=$((n + 1))
-  name=$1 series=$3 model=$4
+  series=$3 model=$4
   shift 4
   "$sim" --unix "$work/p$n.sock" --series "$series" --model "$model" --reset-silence 100 \
     --record "$work/wire$n.bin" --endpoint-file "$work/endpoint$n" "$@" >/dev/null &
   pids+=($!)
 done
 for i in $(seq 1 ${#fleet[@]}); do
-  for _ in $(seq 100); do [ -s "$work/endpoint$i" ] && break; sleep 0.05; done
+  for _ in $(seq 600); do [ -s "$work/endpoint$i" ] && break; sleep 0.05; done
   [ -s "$work/endpoint$i" ] || fail "simulator $i did not start"
 done
 wire_total() { cat "$work"/wire*.bin 2>/dev/null | wc -c; }
@@ -146,7 +148,7 @@ jq -e '.exit == 2 and .command == null' "$work/out.txt" >/dev/null || fail "usag
 
 # Refusals: a clear message, nothing sent and nothing written.
 before=$(wire_total)
-ls -A "$work/out" > "$work/files.before"
+find "$work/out" -mindepth 1 -printf '%f\n' | sort >"$work/files.before"
 : > "$work/empty.txt"
 printf 'Shop F01\nShop F02\nShop F01\n' > "$work/dups.txt"
 for args in "get --printers-from $work/empty.txt|no printer was named" \
@@ -164,7 +166,7 @@ for args in "get --printers-from $work/empty.txt|no printer was named" \
   grep -q -- "$expect" "$work/err.txt" || fail "$a: message $(cat "$work/err.txt")"
 done
 [ "$(wire_total)" = "$before" ] || fail "bytes were sent by a refused run"
-ls -A "$work/out" | cmp -s - "$work/files.before" || fail "a refused run wrote a file"
+find "$work/out" -mindepth 1 -printf '%f\n' | sort | cmp -s - "$work/files.before" || fail "a refused run wrote a file"
 [ "$(cli reset --all)" = 3 ] || fail "reset --all without --yes"
 grep -q '12 printers: Shop F01, Shop F02' "$work/err.txt" || fail "one confirmation for the set: $(cat "$work/err.txt")"
 [ "$(wire_total)" = "$before" ] || fail "bytes were sent without confirmation"
@@ -178,7 +180,7 @@ i=0
 for p in F01 F02 F03 F04 F05; do
   IFS='|' read -r a c <<<"${values[$i]}"
   "$cli" --dir "$work/tool" -p "Shop $p" apply --auto-off "$a" --position "$c" </dev/null >"$work/proc$i.out" 2>&1 &
-  procs[$i]=$!
+  procs[i]=$!
   i=$((i + 1))
 done
 for i in 0 1 2 3 4; do wait "${procs[$i]}" || fail "process $i: $(cat "$work/proc$i.out")"; done
@@ -191,16 +193,47 @@ esac
 [ -z "$(find "$work/tool" -name '.*qxtmp*')" ] || fail "temporary files left"
 
 # Ctrl+C: running printers end, no new one starts, the summary says so.
-mark1=$(stat -c %s "$work/wire1.bin")
-"$cli" --dir "$work/tool" apply --all --jobs 2 --auto-off None </dev/null >"$work/int.out" 2>&1 &
+# The split is made certain with a gate: the test holds the lock of the
+# QX-7100 last-settings file, which the first two printers (both QX-7100)
+# take before they are done, so neither can end (and no third one start)
+# until the test lets them. Once both have started, the interrupt is sent;
+# once the program has taken it (no longer pending), the gate opens. Every
+# wait has a deadline that only ends a hung test; the program's own wait for
+# the lock (15 s) is far longer than the steps between start and release.
+pending_int() {  # the interrupt is still pending for the process
+  local key mask
+  while read -r key mask; do
+    case $key in SigPnd: | ShdPnd:) (( 16#$mask & 2 )) && return 0 ;; esac
+  done 2>/dev/null <"/proc/$1/status"
+  return 1
+}
+for i in $(seq 1 ${#fleet[@]}); do stat -c %s "$work/wire$i.bin" >"$work/mark$i"; done
+mark1=$(cat "$work/mark1") mark2=$(cat "$work/mark2")
+exec 9>>"$work/tool/qxdevset_QX-7100.ini.lock"
+timeout 30 flock 9 || fail "the test could not take the lock of the last-settings file"
+"$cli" --dir "$work/tool" apply --all --jobs 2 --auto-off None </dev/null >"$work/int.out" 2>&1 9>&- &
 run=$!
-# Interrupt once the first printer is being worked on.
-for _ in $(seq 200); do [ "$(stat -c %s "$work/wire1.bin")" -gt "$mark1" ] && break; sleep 0.02; done
+started=0
+for _ in $(seq 1500); do
+  [ "$(stat -c %s "$work/wire1.bin")" -gt "$mark1" ] && [ "$(stat -c %s "$work/wire2.bin")" -gt "$mark2" ] &&
+    { started=1; break; }
+  kill -0 "$run" 2>/dev/null || break
+  sleep 0.02
+done
+[ $started = 1 ] || { kill "$run" 2>/dev/null; fail "the first two printers did not start: $(cat "$work/int.out")"; }
 kill -INT "$run"
+for _ in $(seq 1500); do pending_int "$run" || break; sleep 0.02; done
+pending_int "$run" && { kill -KILL "$run"; fail "the interrupt was not taken"; }
+flock -u 9
+exec 9>&-
+timeout 120 tail --pid="$run" -f /dev/null || { kill -KILL "$run"; fail "the interrupted run did not end"; }
 wait "$run"
 status=$?
 [ "$status" = 130 ] || fail "interrupted run: status $status, $(cat "$work/int.out")"
 tail -n 1 "$work/int.out" | grep -qx '12 printers: 2 succeeded, 0 failed, 10 not started (interrupted).' ||
   fail "interrupted summary: $(cat "$work/int.out")"
 grep -qx 'Shop F03: not started' "$work/int.out" || fail "not started line"
+for i in $(seq 3 ${#fleet[@]}); do
+  [ "$(stat -c %s "$work/wire$i.bin")" = "$(cat "$work/mark$i")" ] || fail "printer $i was worked on after the interrupt"
+done
 echo "qxdevset-cli fleet end-to-end: passed"

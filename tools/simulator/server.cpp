@@ -221,6 +221,20 @@ void Server::SetTransport(const TransportConfig& t) {
   bytesSinceArm_ = 0;
 }
 
+void Server::SendQueuedReplies() {
+  {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t now = NowMs();
+    for (auto& c : clients_) {
+      for (auto& chunk : c->out) chunk.due = std::min(chunk.due, now);
+    }
+  }
+  if (wake_[1] >= 0) {
+    char c = 1;
+    [[maybe_unused]] auto n = ::write(wake_[1], &c, 1);
+  }
+}
+
 std::vector<std::uint8_t> Server::Received() const {
   std::lock_guard lock(mutex_);
   return received_;
@@ -387,6 +401,11 @@ void Server::Run() {
     }
     int r = ::poll(fds.data(), fds.size(), std::max(timeout, 1));
     if (r < 0 && errno != EINTR) break;
+    if ((fds[0].revents & POLLIN) != 0) {
+      char drain[64];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
     std::lock_guard lock(mutex_);
     now = NowMs();
     std::size_t at = 1;

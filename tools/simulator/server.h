@@ -57,6 +57,9 @@ class Server {
     return f(printer_);
   }
   void SetTransport(const TransportConfig& t);
+  // Makes every reply piece queued so far due now (tests hold the pieces
+  // after the first with a long piece delay, then release them here).
+  void SendQueuedReplies();
   // The bytes received so far (the first MiB).
   std::vector<std::uint8_t> Received() const;
   std::size_t ConnectionsAccepted() const;

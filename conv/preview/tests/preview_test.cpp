@@ -560,7 +560,8 @@ TEST(PreviewText, InspectorAndPreviewAgree) {
 
 // Each example at half scale against its kept picture: at most 2% of the
 // pixels may differ, so that a font update does not fail the suite. With
-// QX_UPDATE_GOLDEN=1 the pictures are written instead.
+// QX_UPDATE_GOLDEN=1 the pictures are written instead; without it an example
+// without a kept picture fails (a new example gets its picture that way).
 TEST(PreviewGolden, Examples) {
   const std::string golden = std::string(QX_SOURCE_DIR) + "/conv/preview/tests/golden/";
   const bool update = std::getenv("QX_UPDATE_GOLDEN") != nullptr;
@@ -580,8 +581,7 @@ TEST(PreviewGolden, Examples) {
       continue;
     }
     if (!fs::exists(path)) {
-      // A new example: its picture is added with QX_UPDATE_GOLDEN=1.
-      std::printf("no golden picture %s yet\n", path.c_str());
+      ADD_FAILURE() << "no golden picture " << path << " (write it with QX_UPDATE_GOLDEN=1 and check it)";
       continue;
     }
     cairo_surface_t* kept = cairo_image_surface_create_from_png(path.c_str());

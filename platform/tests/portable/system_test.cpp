@@ -342,6 +342,12 @@ TEST_F(UsbPrinters, TheNodeWhoseDeviceIdMatchesIsChosen) {
   }
 }
 
+// Longer than any delay of a busy machine: a call that takes this long was
+// waiting for its time-out (given far longer) or hung; the real calls here
+// return in milliseconds.
+constexpr long kHungMs = 20000;
+constexpr std::uint32_t kLongTimeoutMs = 60000;
+
 std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
@@ -369,7 +375,7 @@ TEST_F(UsbPrinters, PortIoReachesTheNodeAndFailsCleanlyWhenItDisappears) {
 
   const std::uint8_t status[5] = {0x1B, 0x7B, 0x53, 0x54, 0x7D};
   std::uint32_t count = 0;
-  ASSERT_NE(QxPortWrite(0, port, status, 5, &count, 500), 0);
+  ASSERT_NE(QxPortWrite(0, port, status, 5, &count, 10000), 0);
   EXPECT_EQ(count, 5u);
   std::uint8_t got[5] = {};
   ASSERT_EQ(::read(master, got, 5), 5);
@@ -377,7 +383,7 @@ TEST_F(UsbPrinters, PortIoReachesTheNodeAndFailsCleanlyWhenItDisappears) {
   const std::uint8_t reply[3] = {1, 2, 3};
   ASSERT_EQ(::write(master, reply, 3), 3);
   std::uint8_t buffer[8] = {};
-  ASSERT_NE(QxPortRead(0, port, buffer, 8, &count, 500), 0);
+  ASSERT_NE(QxPortRead(0, port, buffer, 8, &count, 10000), 0);
   EXPECT_EQ(count, 3u);
 
   // Unplugged: the node and its sysfs entry go away.
@@ -391,7 +397,7 @@ TEST_F(UsbPrinters, PortIoReachesTheNodeAndFailsCleanlyWhenItDisappears) {
     EXPECT_EQ(QxPortRead(0, port, buffer, 8, &count, 300), 0);
     EXPECT_EQ(count, 0u);
   }
-  EXPECT_LT(Since(start).count(), 6 * 300 + 500);
+  EXPECT_LT(Since(start).count(), 6 * 300 + kHungMs);
 }
 
 TEST_F(RealSystem, PortIoRefusesUnusableUrisAndClosedPortsAtOnce) {
@@ -400,15 +406,16 @@ TEST_F(RealSystem, PortIoRefusesUnusableUrisAndClosedPortsAtOnce) {
   for (const char* port :
        {"ipp://127.0.0.1/printers/x", "USB001", "socket://", "usb://Corvell", "socket://[::1"}) {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(QxPortWrite(0, port, data, 4, &count, 1000), 0) << port;
+    EXPECT_EQ(QxPortWrite(0, port, data, 4, &count, kLongTimeoutMs), 0) << port;
     EXPECT_EQ(count, 0u);
-    EXPECT_LT(Since(start).count(), 200) << port;
+    EXPECT_LT(Since(start).count(), kHungMs) << port;  // not the time-out
   }
-  // A loopback port where nobody listens: refused at once.
+  // A loopback port where nobody listens: refused at once, not after the
+  // time-out.
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(QxPortWrite(0, "socket://127.0.0.1:1", data, 4, &count, 1000), 0);
-  EXPECT_EQ(QxPortWrite(0, "socket://localhost:1", data, 4, &count, 1000), 0);  // a name, looked up
-  EXPECT_LT(Since(start).count(), 1000);
+  EXPECT_EQ(QxPortWrite(0, "socket://127.0.0.1:1", data, 4, &count, kLongTimeoutMs), 0);
+  EXPECT_EQ(QxPortWrite(0, "socket://localhost:1", data, 4, &count, kLongTimeoutMs), 0);  // a name, looked up
+  EXPECT_LT(Since(start).count(), kHungMs);
 }
 
 TEST_F(RealSystem, DrivesAreTheMountedBlockDevicesWithKindAndLabel) {

@@ -474,15 +474,25 @@ const char* const kDecimalOnly[] = {"9223372036854775807", "-9223372036854775808
 
 // Numbers beyond 64 bits in the base read: we clamp them to the 64-bit
 // range before keeping the low 32 bits (a settled rule); the run-time under
-// Wine wraps them around instead. Compared only for how much they consume.
+// Wine wraps them around instead. Both must consume the same characters;
+// the values are a table of the known difference (ours by the rule, the
+// run-time's as Wine gives them), so that a change on either side fails.
 struct Beyond64 {
   const char* text;
   bool hex;
+  int ours;
+  int runTime;
 };
 const Beyond64 kBeyond64[] = {
-    {"9223372036854775808", false},     {"-9223372036854775809", false},     {"18446744073709551616", false},
-    {"99999999999999999999999", false}, {"-99999999999999999999999", false}, {"9223372036854775807", true},
-    {"-9223372036854775808", true},     {"10000000000000000", true},         {"fffffffffffffffffff", true},
+    {"9223372036854775808", false, -1, 0},
+    {"-9223372036854775809", false, 0, -1},
+    {"18446744073709551616", false, -1, 0},
+    {"99999999999999999999999", false, -1, -159383553},
+    {"-99999999999999999999999", false, 0, 159383553},
+    {"9223372036854775807", true, -1, 1417107463},
+    {"-9223372036854775808", true, 1, -1417107464},
+    {"10000000000000000", true, -1, 0},
+    {"fffffffffffffffffff", true, -1, -1},  // the wrapped value happens to agree
 };
 
 struct CrtScan {
@@ -526,7 +536,8 @@ void CompareScanner(const char* crtName, SscanfFn sscanfFn) {
     ASSERT_EQ(crt.fields, 1) << what;
     ASSERT_TRUE(ours.has_value()) << what;
     EXPECT_EQ(static_cast<int>(ours->end), crt.consumed) << what;
-    std::printf("beyond 64 bits: %s: run-time %d, ours %d\n", what.c_str(), crt.value, ours->value);
+    EXPECT_EQ(ours->value, row.ours) << what;
+    EXPECT_EQ(crt.value, row.runTime) << what;
   }
 }
 

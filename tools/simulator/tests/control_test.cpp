@@ -53,38 +53,51 @@ TEST(SimulatorControl, RunningSimulatorFollowsTheFile) {
   auto dir = std::filesystem::temp_directory_path() / ("qxsim-control-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto control = (dir / "control.ini").string();
-  auto write = [&](const std::string& text) {
-    std::ofstream(control, std::ios::trunc) << text;
-    // The file is looked at every 50 ms; give it a different size or time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  };
   ServerConfig config;
   config.unixPath = (dir / "printer.sock").string();
   config.controlPath = control;
   Server server(config, PrinterConfig{});
+  // The file is put in place in one step, then the test waits until the
+  // simulator has taken it (it looks every 50 ms): the printer it serves
+  // shows the new state. The deadline only ends a hung test.
+  auto write = [&](const std::string& text, PowerState power, std::uint8_t model) {
+    const auto part = dir / "control.ini.part";
+    std::ofstream(part, std::ios::trunc) << text;
+    std::filesystem::rename(part, control);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server.WithPrinter(
+        [&](Printer& p) { return p.Config().power == power && p.Config().modelCode == model; })) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the simulator did not take " << text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
   std::thread thread([&] { server.Run(); });
-  std::ofstream(dir / "host.ini") << "[UsbPorts]\nUSB050=unix:" << config.unixPath << "\n";
+  // A port name of its own for each run: the port library keeps a
+  // connection per name for the life of the process.
+  static int runs = 0;
+  const std::string port = "USB" + std::to_string(500 + runs++);
+  std::ofstream(dir / "host.ini") << "[UsbPorts]\n" << port << "=unix:" << config.unixPath << "\n";
   ::setenv("QX_HOST", (dir / "host.ini").c_str(), 1);
   qx::host::Reload();
 
   const std::uint8_t status[5] = {0x1B, 0x40, 0x1B, 0x69, 0x53};
   auto statusModel = [&]() -> int {
     std::uint32_t count = 0;
-    if (QxPortWrite(0, "USB050", status, 5, &count, 300) == 0) return -1;
+    if (QxPortWrite(0, port.c_str(), status, 5, &count, 10000) == 0) return -1;
     std::uint8_t reply[32] = {};
     std::uint32_t got = 0;
     for (int i = 0; i < 5 && got < 32; ++i) {
-      if (QxPortRead(0, "USB050", reply + got, 32 - got, &count, 300) != 0) got += count;
+      if (QxPortRead(0, port.c_str(), reply + got, 32 - got, &count, 10000) != 0) got += count;
     }
     return got == 32 ? reply[4] : -2;
   };
   EXPECT_EQ(statusModel(), PrinterConfig{}.modelCode);
-  write("[Printer]\nState=refuse\n");
+  write("[Printer]\nState=refuse\n", PowerState::Off, PrinterConfig{}.modelCode);
   EXPECT_EQ(statusModel(), -1);  // the connection is gone
   EXPECT_EQ(statusModel(), -1);  // and no new one is taken
-  write("[Printer]\nState=on\nModel=99\n");
+  write("[Printer]\nState=on\nModel=99\n", PowerState::On, 99);
   EXPECT_EQ(statusModel(), 99);
 
   server.Stop();

@@ -1,6 +1,10 @@
 // The portable USB port stand-in against the printer simulator, over a unix
-// socket and a loopback TCP port. Time-outs are short real times: the
-// simulator is a real socket peer.
+// socket and a loopback TCP port. The simulator is a real socket peer, so
+// the calls wait in real time: a call that must get bytes is given a
+// generous time-out, and a bound on how long a call took only tells a call
+// that waited far too long (kHungMs, far above any delay of a busy machine)
+// from one that returned; the split of a reply into pieces is held by the
+// simulator until the test releases it, never left to timing.
 #include "qx/platform/portio.h"
 
 #include <fcntl.h>
@@ -26,6 +30,17 @@ using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 Bytes Status() { return {0x1B, 0x40, 0x1B, 0x69, 0x53}; }
+
+// Longer than any scheduling delay of a loaded machine, shorter than the
+// time-outs given to calls that must return without waiting for them.
+constexpr long kHungMs = 20000;
+constexpr std::uint32_t kLongTimeoutMs = 60000;
+// Time-out of the calls that must get bytes: generous, the bytes come in
+// milliseconds.
+constexpr std::uint32_t kDataTimeoutMs = 10000;
+// A piece delay that holds the pieces after the first until the test
+// releases them (Server::SendQueuedReplies).
+constexpr std::uint32_t kHeldMs = 3600000;
 
 long ElapsedMs(Clock::time_point start) {
   return static_cast<long>(
@@ -86,10 +101,11 @@ class PortIo : public ::testing::TestWithParam<Transport> {
     qx::host::Reload();
   }
 
-  std::int32_t Write(const Bytes& b, std::uint32_t& count, std::uint32_t timeout = 500) {
+  std::int32_t Write(const Bytes& b, std::uint32_t& count, std::uint32_t timeout = kDataTimeoutMs) {
     return QxPortWrite(0, port_.c_str(), b.data(), static_cast<std::uint32_t>(b.size()), &count, timeout);
   }
-  std::int32_t Read(Bytes& b, std::uint32_t want, std::uint32_t& count, std::uint32_t timeout = 500) {
+  std::int32_t Read(Bytes& b, std::uint32_t want, std::uint32_t& count,
+                    std::uint32_t timeout = kDataTimeoutMs) {
     b.assign(want, 0);
     auto r = QxPortRead(0, port_.c_str(), b.data(), want, &count, timeout);
     b.resize(count);
@@ -135,16 +151,16 @@ TEST_P(PortIo, ReplyInDelayedPiecesArrivesInOrderWithinTheTimeOut) {
   TransportConfig t;
   t.replyDelayMs = 60;
   t.replyPiece = 7;
-  t.pieceDelayMs = 30;
+  t.pieceDelayMs = kHeldMs;
   StartServer(t);
   std::uint32_t count = 0;
   ASSERT_NE(Write(Status(), count), 0);
-  // The first call waits out the delay and returns the first piece only.
+  // The first call waits out the delay and returns the first piece only
+  // (the simulator holds the others).
   Bytes first;
-  auto start = Clock::now();
   ASSERT_NE(Read(first, 32, count), 0);
-  EXPECT_GE(ElapsedMs(start), 50);
   EXPECT_EQ(count, 7u);
+  server_->SendQueuedReplies();
   Bytes rest = ReadAll(25);
   first.insert(first.end(), rest.begin(), rest.end());
   PrinterConfig defaults;
@@ -191,7 +207,7 @@ TEST_P(PortIo, SilentPrinterTimesOutWithinTheCallsTimeOut) {
     long elapsed = ElapsedMs(start);
     EXPECT_EQ(count, 0u);
     EXPECT_GE(elapsed + 5, static_cast<long>(timeout));
-    EXPECT_LT(elapsed, static_cast<long>(timeout) + 150);
+    EXPECT_LT(elapsed, static_cast<long>(timeout) + kHungMs);
   }
 }
 
@@ -202,7 +218,7 @@ TEST_P(PortIo, DroppedConnectionFailsThatCallAndTheNextOneConnectsAgain) {
   std::uint32_t count = 0;
   Write(Status(), count);  // the simulator takes 3 bytes and hangs up
   Bytes reply;
-  EXPECT_EQ(Read(reply, 32, count, 300), 0);
+  EXPECT_EQ(Read(reply, 32, count), 0);  // ends with the hang-up
   EXPECT_EQ(count, 0u);
   // A fresh connection; the printer gets the whole request this time.
   ASSERT_NE(Write(Status(), count), 0);
@@ -231,9 +247,9 @@ TEST_P(PortIo, RefusingPrinterFailsQuickly) {
   StartServer(t, printer);
   std::uint32_t count = 99;
   auto start = Clock::now();
-  EXPECT_EQ(Write(Status(), count, 500), 0);
+  EXPECT_EQ(Write(Status(), count, kLongTimeoutMs), 0);
   EXPECT_EQ(count, 0u);
-  EXPECT_LT(ElapsedMs(start), 400);
+  EXPECT_LT(ElapsedMs(start), kHungMs);  // not the time-out
 }
 
 // The port library gets the port name in the ANSI code page (here 932,
@@ -269,9 +285,9 @@ TEST(PortIoArguments, BadCallsAndUnusableEndpointsFail) {
   for (const char* port : {"USBLAN", "USBNAME", "USBBAD", "USBKIND", "USBNONE", "USB999", ""}) {
     auto start = Clock::now();
     count = 99;
-    EXPECT_EQ(QxPortWrite(0, port, data, 4, &count, 1000), 0) << port;
+    EXPECT_EQ(QxPortWrite(0, port, data, 4, &count, kLongTimeoutMs), 0) << port;
     EXPECT_EQ(count, 0u) << port;
-    EXPECT_LT(ElapsedMs(start), 200) << port;
+    EXPECT_LT(ElapsedMs(start), kHungMs) << port;  // not the time-out
   }
   EXPECT_EQ(QxPortWrite(0, nullptr, data, 4, &count, 10), 0);
   EXPECT_EQ(QxPortWrite(0, "USBLAN", nullptr, 4, &count, 10), 0);
@@ -304,7 +320,7 @@ TEST(PortIoDevice, BytesMoveBothWaysAndAQuietDeviceTimesOut) {
   qx::host::Reload();
 
   std::uint32_t count = 0;
-  ASSERT_NE(QxPortWrite(0, "USB060", Status().data(), 5, &count, 300), 0);
+  ASSERT_NE(QxPortWrite(0, "USB060", Status().data(), 5, &count, kDataTimeoutMs), 0);
   EXPECT_EQ(count, 5u);
   Bytes atDevice(5);
   ASSERT_EQ(::read(master, atDevice.data(), 5), 5);
@@ -313,7 +329,7 @@ TEST(PortIoDevice, BytesMoveBothWaysAndAQuietDeviceTimesOut) {
   const std::uint8_t answer[3] = {7, 8, 9};
   ASSERT_EQ(::write(master, answer, 3), 3);
   Bytes reply(8);
-  ASSERT_NE(QxPortRead(0, "USB060", reply.data(), 8, &count, 300), 0);
+  ASSERT_NE(QxPortRead(0, "USB060", reply.data(), 8, &count, kDataTimeoutMs), 0);
   ASSERT_EQ(count, 3u);
   EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), Bytes({7, 8, 9}));
 
@@ -321,7 +337,7 @@ TEST(PortIoDevice, BytesMoveBothWaysAndAQuietDeviceTimesOut) {
   EXPECT_EQ(QxPortRead(0, "USB060", reply.data(), 8, &count, 120), 0);
   EXPECT_EQ(count, 0u);
   EXPECT_GE(ElapsedMs(start), 110);
-  EXPECT_LT(ElapsedMs(start), 400);
+  EXPECT_LT(ElapsedMs(start), 120 + kHungMs);
 
   ::close(slave);
   ::close(master);

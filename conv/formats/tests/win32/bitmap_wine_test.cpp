@@ -22,12 +22,19 @@ using test::BuildBmp;
 using test::PackPixels;
 using Rgb = std::array<std::uint8_t, 3>;
 
+// Where Wine is known to read a file differently from the format (our
+// reading holds): why, and how many pixels differ. The count is checked, so
+// that a new difference fails as well as one that went away (then the entry
+// goes too).
+struct KnownDifference {
+  const char* why;
+  int pixels;
+};
+
 struct Fixture {
   std::string name;
   std::vector<std::uint8_t> file;
-  // Set where Wine is known to read the file differently from the format
-  // (our reading holds): the differences are reported, not failed.
-  const char* knownDifference = nullptr;
+  KnownDifference known{nullptr, 0};
 };
 
 // Black pixels (true) of the platform's image, memory row 0 first; empty
@@ -176,10 +183,15 @@ std::vector<Fixture> Fixtures() {
                                : std::vector<Rgb>{{255, 255, 255}, {0, 0, 0}};
         s.data = PackPixels(w, h, 1,
                             [&](int x, int y) { return static_cast<std::uint32_t>((x * x + y) % 3 == 0); });
-        f.push_back(
-            {std::string("1 bit ") + (blackFirst ? "black first " : "white first ") + tag, BuildBmp(s),
-             headerSize == 12 ? "Wine reads the 3-byte colour entries of a one-bit 12-byte header wrongly"
-                              : nullptr});
+        // Wine reads the 3-byte colour entries of a one-bit 12-byte header
+        // wrongly; with white first its misreading happens to agree.
+        const KnownDifference known =
+            headerSize == 12 && blackFirst
+                ? KnownDifference{"Wine reads the 3-byte colour entries of a one-bit 12-byte header wrongly",
+                                  185}
+                : KnownDifference{nullptr, 0};
+        f.push_back({std::string("1 bit ") + (blackFirst ? "black first " : "white first ") + tag,
+                     BuildBmp(s), known});
       }
       s.palette.clear();
       if (headerSize == 12) continue;
@@ -294,10 +306,9 @@ TEST(BitmapReductionAgainstPlatform, EveryPixelAgrees) {
     ASSERT_EQ(h, ours.Source().height);
     const std::vector<bool> mine = OurBlack(ours);
     int differ = 0;
-    if (fx.knownDifference != nullptr) {
+    if (fx.known.why != nullptr) {
       for (std::size_t i = 0; i < mine.size(); ++i) differ += mine[i] != platform[i];
-      std::printf("known difference: %s: %d of %zu pixels differ (%s)\n", fx.name.c_str(), differ,
-                  mine.size(), fx.knownDifference);
+      EXPECT_EQ(differ, fx.known.pixels) << "known difference: " << fx.known.why;
       continue;
     }
     for (std::size_t i = 0; i < mine.size(); ++i) {
@@ -314,12 +325,15 @@ TEST(BitmapReductionAgainstPlatform, EveryPixelAgrees) {
   std::printf("compared %d bitmaps with the platform\n", compared);
 }
 
-// Files we refuse: report where the platform loads them anyway (our refusal
-// holds; this documents the difference).
+// Files at the edges of the format, and whether we and the platform load
+// them: where the platform loads a file we refuse, our refusal holds all the
+// same (the format does not allow it); a change on either side fails.
 TEST(BitmapReductionAgainstPlatform, RefusedFiles) {
   struct Bad {
     const char* name;
     BmpLayout layout;
+    bool weLoad;
+    bool platformLoads;
   };
   auto base = [] {
     BmpLayout s;
@@ -329,42 +343,44 @@ TEST(BitmapReductionAgainstPlatform, RefusedFiles) {
     return s;
   };
   std::vector<Bad> bad;
-  auto add = [&](const char* name, auto change) {
+  auto add = [&](const char* name, bool weLoad, bool platformLoads, auto change) {
     BmpLayout s = base();
     change(s);
-    bad.push_back({name, s});
+    bad.push_back({name, s, weLoad, platformLoads});
   };
-  add("rle without its size", [](BmpLayout& s) {
+  add("rle without its size", false, true, [](BmpLayout& s) {
     s.depth = 8;
     s.compression = 1;
     s.palette = {{0, 0, 0}};
     s.data = {0, 1};
     s.sizeImage = 0;
   });
-  add("top-down rle", [](BmpLayout& s) {
+  add("top-down rle", false, true, [](BmpLayout& s) {
     s.depth = 8;
     s.compression = 1;
     s.height = -4;
     s.palette = {{0, 0, 0}};
     s.data = {0, 1};
   });
-  add("huge colour count on 24 bits", [](BmpLayout& s) {
+  add("huge colour count on 24 bits", false, true, [](BmpLayout& s) {
     s.clrUsed = 0xFFFFFFFF;
     s.offBits = 54;
   });
-  add("height larger than the data", [](BmpLayout& s) { s.height = 5; });
-  add("bit fields on 24 bits", [](BmpLayout& s) {
+  add("height larger than the data", false, true, [](BmpLayout& s) { s.height = 5; });
+  add("bit fields on 24 bits", false, true, [](BmpLayout& s) {
     s.compression = 3;
     s.bitFields = true;
   });
-  add("planes 2", [](BmpLayout& s) { s.planes = 2; });
-  add("depth 2", [](BmpLayout& s) { s.depth = 2; });
-  add("16 bits core header", [](BmpLayout& s) {
+  add("planes 2", false, false, [](BmpLayout& s) { s.planes = 2; });
+  add("depth 2", false, false, [](BmpLayout& s) { s.depth = 2; });
+  // 16 and 32 bits with a 12-byte header: loaded by both (the format's
+  // depths apply to every header size).
+  add("16 bits core header", true, true, [](BmpLayout& s) {
     s.headerSize = 12;
     s.depth = 16;
     s.data.assign(32, 0);
   });
-  add("32 bits core header", [](BmpLayout& s) {
+  add("32 bits core header", true, true, [](BmpLayout& s) {
     s.headerSize = 12;
     s.depth = 32;
     s.data.assign(64, 0);
@@ -378,10 +394,8 @@ TEST(BitmapReductionAgainstPlatform, RefusedFiles) {
     HANDLE h = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     const bool platformLoads = h != nullptr;
     if (h != nullptr) DeleteObject(h);
-    if (weLoad != platformLoads) {
-      std::printf("difference: %s: ours %s, platform %s\n", b.name, weLoad ? "loads" : "refuses",
-                  platformLoads ? "loads" : "refuses");
-    }
+    EXPECT_EQ(weLoad, b.weLoad) << b.name;
+    EXPECT_EQ(platformLoads, b.platformLoads) << b.name;
   }
   (void)std::remove(path.c_str());
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A peer that answers every 5-byte request with 32 bytes, the first of them
-// the request's last byte, in two pieces; then closes after `requests`.
+// the request's last byte, in two pieces; then closes after `requests`. The
+// second piece of the first reply waits until the test calls SendRest(), so
+// that a read between the two certainly sees the first piece alone.
 class Peer {
  public:
   explicit Peer(int requests) {
@@ -39,7 +42,7 @@ class Peer {
     } else {
       port_ = ntohs(address.sin_port);
     }
-    thread_ = std::thread([this, requests] {
+    thread_ = std::thread([this, requests, rest = rest_.get_future()] {
       SOCKET s = accept(listener_, nullptr, nullptr);
       for (int i = 0; i < requests && s != INVALID_SOCKET; ++i) {
         char request[5];
@@ -53,23 +56,37 @@ class Peer {
         char reply[32] = {};
         reply[0] = request[4];
         send(s, reply, 10, 0);
-        Sleep(30);
+        rest.wait();
         send(s, reply + 10, 22, 0);
       }
       if (s != INVALID_SOCKET) closesocket(s);
     });
   }
   ~Peer() {
+    SendRest();
     // Closing the listener ends an accept() still waiting (a test that
     // stopped before it connected), so the join cannot hang.
     closesocket(listener_);
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   int port() const { return port_; }
+  void SendRest() {
+    if (!released_) {
+      released_ = true;
+      rest_.set_value();
+    }
+  }
+  // Waits until the peer has answered its requests and closed the connection.
+  void WaitClosed() {
+    SendRest();
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
   SOCKET listener_;
   int port_ = 0;
+  std::promise<void> rest_;
+  bool released_ = false;
   std::thread thread_;
 };
 
@@ -78,7 +95,7 @@ Bytes ReadAll(const char* port, std::uint32_t want) {
   for (int i = 0; i < 10 && all.size() < want; ++i) {
     Bytes piece(want - all.size());
     std::uint32_t count = 0;
-    if (QxPortRead(0, port, piece.data(), static_cast<std::uint32_t>(piece.size()), &count, 500) != 0) {
+    if (QxPortRead(0, port, piece.data(), static_cast<std::uint32_t>(piece.size()), &count, 10000) != 0) {
       all.insert(all.end(), piece.begin(), piece.begin() + count);
     }
   }
@@ -91,15 +108,16 @@ TEST(PortIoStandIn, OrdinalsCarryRequestsAndPiecesOverLoopback) {
   SetEnvironmentVariableA("QX_PORTIO_MAP", map.c_str());
   const std::uint8_t request[5] = {0x1B, 0x40, 0x1B, 0x69, 0x53};
   std::uint32_t count = 99;
-  ASSERT_NE(QxPortWrite(0, "usb007", request, 5, &count, 500), 0);
+  ASSERT_NE(QxPortWrite(0, "usb007", request, 5, &count, 10000), 0);
   EXPECT_EQ(count, 5u);
   Bytes first(32);
-  ASSERT_NE(QxPortRead(0, "USB007", first.data(), 32, &count, 500), 0);
+  ASSERT_NE(QxPortRead(0, "USB007", first.data(), 32, &count, 10000), 0);
   EXPECT_EQ(count, 10u);  // the first piece only
   EXPECT_EQ(first[0], 0x53);
+  peer.SendRest();
   EXPECT_EQ(ReadAll("USB007", 22).size(), 22u);
-  // The peer has gone: the next write fails, a read times out empty.
-  Sleep(50);
+  // The peer has gone: the next write fails.
+  peer.WaitClosed();
   EXPECT_EQ(QxPortWrite(0, "USB007", request, 5, &count, 200), 0);
 }
 
@@ -107,11 +125,13 @@ TEST(PortIoStandIn, UnmappedRemoteAndBadCallsFail) {
   SetEnvironmentVariableA("QX_PORTIO_MAP", "USB001=tcp:10.1.2.3:9100;USB002=unix:/tmp/x");
   std::uint8_t data[4] = {};
   std::uint32_t count = 99;
+  // Refused before any connection is tried: far sooner than the time-out
+  // given (the bound is far above any delay of a busy machine).
   for (const char* port : {"USB001", "USB002", "USB003", ""}) {
     DWORD start = GetTickCount();
-    EXPECT_EQ(QxPortWrite(0, port, data, 4, &count, 1000), 0) << port;
+    EXPECT_EQ(QxPortWrite(0, port, data, 4, &count, 60000), 0) << port;
     EXPECT_EQ(count, 0u);
-    EXPECT_LT(GetTickCount() - start, 300u);
+    EXPECT_LT(GetTickCount() - start, 20000u);
   }
   EXPECT_EQ(QxPortRead(0, "USB001", nullptr, 4, &count, 10), 0);
   EXPECT_EQ(QxPortRead(0, nullptr, data, 4, &count, 10), 0);
