@@ -5,12 +5,8 @@
 # Usage: cli_e2e.sh QXDEVSET_CLI QXPRINTER_SIM LANGUAGE_FILE SETTINGS_FILE
 set -u
 cli=$1 sim=$2 lng=$3 settings=$4
-# A build without QX_HOST_GRANTS_RIGHTS (release) lets no host description
-# grant administrator rights: the cases then need an account that has them.
-if [ "${QX_HOST_GRANTS_RIGHTS:-ON}" = OFF ] && [ "$(id -u)" != 0 ] && ! id -nG | tr ' ' '\n' | grep -qx lpadmin; then
-  echo "skipped: a release build, and this account is neither root nor in lpadmin"
-  exit 77
-fi
+# shellcheck source=devset/tests/release_rights.sh
+source "$(dirname "$0")/release_rights.sh"
 work=$(mktemp -d)
 simpid=
 cleanup() { [ -n "$simpid" ] && kill "$simpid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }

@@ -98,24 +98,9 @@ unset QX_PORTIO_MAP
 echo "languages: display $DISPLAY, prefix $WINEPREFIX, locales $LOCPATH ($((SECONDS - started)) s)"
 
 # --- probe ----------------------------------------------------------------------
-R=()
-probe_send() { local IFS=$'\t'; echo "$*" >&"${PROBE[1]}"; }
-probe() {
-  R=()
-  probe_send "$@" || return 1
-  local line
-  while IFS= read -r -t 60 line <&"${PROBE[0]}"; do
-    [ "$line" = . ] && { [[ "${R[*]:-}" != *ERR* ]]; return; }
-    R+=("$line")
-  done
-  R+=("ERR probe did not answer")
-  return 1
-}
-get() {
-  local l
-  for l in "${R[@]}"; do [[ "$l" == "$1 "* ]] && { echo "${l#"$1 "}"; return 0; }; done
-  return 1
-}
+PROBE_WAIT=60
+# shellcheck source=tools/wine-gui/probe-client.sh
+source "$top/tools/wine-gui/probe-client.sh"
 # The string table entry ID of a language in its quoted source form (the
 # form the probe prints texts in).
 msg() { sed -n "s/^$2[[:space:]][[:space:]]*\(\".*\"\)[[:space:]]*$/\1/p" "$top/devset/res/strings_${1,,}.lng"; }

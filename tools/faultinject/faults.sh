@@ -16,13 +16,10 @@
 # Usage: faults.sh BIN_DIR FAULT_LIBRARY SOURCE_DIR
 set -u
 bin=$1 lib=$2 src=$3
-# A build without QX_HOST_GRANTS_RIGHTS (release) lets no host description
-# grant administrator rights, which the settings tool's cases need: they
-# then need an account that has them (the native preset runs them all).
-if [ "${QX_HOST_GRANTS_RIGHTS:-ON}" = OFF ] && [ "$(id -u)" != 0 ] && ! id -nG | tr ' ' '\n' | grep -qx lpadmin; then
-  echo "skipped: a release build, and this account is neither root nor in lpadmin"
-  exit 77
-fi
+# The settings tool's cases need administrator rights (the native preset
+# runs them all).
+# shellcheck source=devset/tests/release_rights.sh
+source "$src/devset/tests/release_rights.sh"
 # shellcheck source=scripts/limits.sh
 source "$src/scripts/limits.sh"
 work=$(mktemp -d)

@@ -145,27 +145,8 @@ count() { grep -o "$1" <<<"$2" | wc -l; }
 coproc PROBE { exec timeout 900 "$wine_run" "$win/qxgui-probe.exe" 2>"$work/probe.err"; }
 # shellcheck disable=SC2153 # PROBE_PID is set by coproc
 probe_pid=$PROBE_PID
-probe_send() { local IFS=$'\t'; echo "$*" >&"${PROBE[1]}"; }
-# probe WORDS...: one command; its answer lines in R; false on ERR or when
-# the probe does not answer within 120 s (its own waits are shorter).
-R=()
-probe() {
-  R=()
-  probe_send "$@" || return 1
-  local line
-  while IFS= read -r -t 120 line <&"${PROBE[0]}"; do
-    [ "$line" = . ] && { [[ "${R[*]:-}" != *ERR* ]]; return; }
-    R+=("$line")
-  done
-  R+=("ERR probe did not answer")
-  return 1
-}
-# get NAME: the rest of the answer line that starts with NAME.
-get() {
-  local l
-  for l in "${R[@]}"; do [[ "$l" == "$1 "* ]] && { echo "${l#"$1 "}"; return 0; }; done
-  return 1
-}
+# shellcheck source=tools/wine-gui/probe-client.sh
+source "$here/probe-client.sh"
 
 failures=0 case_name=
 # case_ TITLE: starts a case; a message box left open by an earlier case
