@@ -86,8 +86,13 @@ parts=" ${QX_NAMES_PARTS:-names gui fleet} "
 # writes: its last-settings file and language module are found through it.
 app="$work/Réglages 設定"
 mkdir -p "$app/res"
-cp "$win/qxdevset-cli.exe" "$win/qxportio.dll" "$top/examples/devset/qxdevset.ini" "$app/"
+cp "$win/qxdevset-cli.exe" "$win/qxportio.dll" "$app/"
 cp "$win/res/qxdevset_ENU.dll" "$app/res/"
+# The locales below choose code pages; the tool speaks English in all of
+# them (its [LangString] leads every locale there), so that values compare as
+# written. The languages themselves are checked by 43-languages.
+sed -e '/^\[LangString\]/,/^\[/{/^\[/!d}' -e '/^\[LangString\]/a default=ENU' \
+  "$top/examples/devset/qxdevset.ini" >"$app/qxdevset.ini"
 cli=$app/qxdevset-cli.exe
 
 # get NAME: the printer's values in JSON, as "AutoOff|Calibration".

@@ -95,7 +95,10 @@ else
   mkdir -p "$app/res"
   cp "$win/qxdevset.exe" "$win/qxportio.dll" "$app/"
   cp "$win/res/qxdevset_ENU.dll" "$app/res/"
-  cp "$top/examples/devset/qxdevset.ini" "$app/"
+  # English under every locale the caller sets (its [LangString] leads all
+  # of them there): the checks compare the English texts.
+  sed -e '/^\[LangString\]/,/^\[/{/^\[/!d}' -e '/^\[LangString\]/a default=ENU' \
+    "$top/examples/devset/qxdevset.ini" >"$app/qxdevset.ini"
 fi
 
 regkey='HKLM\SOFTWARE\Corvell Industries, Ltd.\Qintal\Driver\3.0\QX-7100'
