@@ -7,7 +7,9 @@
 
 namespace qx {
 
-bool PrintOutput(std::FILE* stream, const char* format, ...) {
+// A printf-style variadic function on purpose: every program's messages are
+// format strings, checked by the compiler through the format attribute.
+bool PrintOutput(std::FILE* stream, const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
   std::va_list args;
   va_start(args, format);
   std::va_list again;

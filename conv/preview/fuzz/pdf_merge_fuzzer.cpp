@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!merged && error.empty()) __builtin_trap();
   }
   for (std::FILE* f : parts)
-    if (f != nullptr) std::fclose(f);
+    if (f != nullptr) static_cast<void>(std::fclose(f));  // read-only memory streams: nothing to lose
   return 0;
 }

@@ -397,7 +397,7 @@ TEST_F(UsbPrinters, PortIoReachesTheNodeAndFailsCleanlyWhenItDisappears) {
     EXPECT_EQ(QxPortRead(0, port, buffer, 8, &count, 300), 0);
     EXPECT_EQ(count, 0u);
   }
-  EXPECT_LT(Since(start).count(), 6 * 300 + kHungMs);
+  EXPECT_LT(Since(start).count(), 6L * 300 + kHungMs);
 }
 
 TEST_F(RealSystem, PortIoRefusesUnusableUrisAndClosedPortsAtOnce) {
