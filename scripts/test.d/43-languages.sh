@@ -62,6 +62,8 @@ done
 
 # --- display, prefix, printer -------------------------------------------------------
 xvfb='' probe_pid=''
+# shellcheck source=tools/wine-gui/probe-client.sh
+source "$top/tools/wine-gui/probe-client.sh"
 cleanup() {
   [ -n "$probe_pid" ] && { probe_send kill; probe_send quit; } 2>/dev/null
   [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null
@@ -69,14 +71,7 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 5>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { fail "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-DISPLAY=:$(head -1 "$work/display")
-export DISPLAY
+start_display "$work" || { fail "Xvfb did not start"; exit 1; }
 export WINEPREFIX=$build/lang-wineprefix WINEDEBUG=-all
 timeout 60 wineserver -w || { fail "a Wine session of $WINEPREFIX does not end"; exit 1; }
 
@@ -99,8 +94,6 @@ echo "languages: display $DISPLAY, prefix $WINEPREFIX, locales $LOCPATH ($((SECO
 
 # --- probe ----------------------------------------------------------------------
 PROBE_WAIT=60
-# shellcheck source=tools/wine-gui/probe-client.sh
-source "$top/tools/wine-gui/probe-client.sh"
 # The string table entry ID of a language in its quoted source form (the
 # form the probe prints texts in).
 msg() { sed -n "s/^$2[[:space:]][[:space:]]*\(\".*\"\)[[:space:]]*$/\1/p" "$top/devset/res/strings_${1,,}.lng"; }

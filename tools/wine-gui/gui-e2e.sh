@@ -51,6 +51,8 @@ done
 xvfb='' sim='' probe_pid='' saved_dialog_server=''
 # The class registration of the shell's save dialog (changed by case 23).
 save_dialog_key='HKLM\Software\Classes\CLSID\{C0B4E2F3-BA21-4773-8DBA-335EC946EB8B}\InprocServer32'
+# shellcheck source=tools/wine-gui/probe-client.sh
+source "$here/probe-client.sh"
 cleanup() {
   [ -n "$probe_pid" ] && { probe_send kill; probe_send quit; } 2>/dev/null
   [ -n "$saved_dialog_server" ] &&
@@ -64,14 +66,7 @@ trap cleanup EXIT
 
 # --- display, prefix, printers ------------------------------------------------
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 5>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "gui-e2e: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-DISPLAY=:$(head -1 "$work/display")
-export DISPLAY
+start_display "$work" || { echo "gui-e2e: Xvfb did not start"; exit 1; }
 # QX_GUI_PREFIX: another prefix (the package suite installs the program
 # there with its installer and runs a case against that installation).
 export WINEPREFIX=${QX_GUI_PREFIX:-$build/gui-wineprefix}
@@ -148,8 +143,6 @@ count() { grep -o "$1" <<<"$2" | wc -l; }
 coproc PROBE { exec timeout 900 "$wine_run" "$win/qxgui-probe.exe" 2>"$work/probe.err"; }
 # shellcheck disable=SC2153 # PROBE_PID is set by coproc
 probe_pid=$PROBE_PID
-# shellcheck source=tools/wine-gui/probe-client.sh
-source "$here/probe-client.sh"
 
 failures=0 case_name=
 # case_ TITLE: starts a case; a message box left open by an earlier case
